@@ -1,0 +1,2 @@
+// libremosaic.so is assembled from the subsystem archives; this unit only gives
+// the shared library target a source of its own.
