@@ -94,4 +94,10 @@ class ArgumentsStorage {
   int32_t xtc_type;
 };
 
+// The one storage of the process. Declared here so that every user refers to the
+// same exported pointer (a plain instantiation would inherit the hidden
+// visibility of ArgumentsStorage); defined in arguments_storage.cpp.
+template <>
+REMOSAIC_EXPORT ArgumentsStorage* Singleton<ArgumentsStorage>::mInst;
+
 }  // namespace remosaic

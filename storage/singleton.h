@@ -32,6 +32,10 @@ class REMOSAIC_EXPORT Singleton {
     mInst = nullptr;
   }
 
+  // An instantiation over a hidden type is hidden as well, whatever the
+  // template's own visibility. A singleton whose pointer must be exported
+  // declares an explicit specialization of mInst with REMOSAIC_EXPORT next to
+  // its type and defines it in one source file.
   static T* mInst;
 };
 
