@@ -16,6 +16,8 @@ enum RequestNumber : uint32_t {
   REQUEST_DEINIT = 8,
 };
 
+static_assert(sizeof(e_remosaic_pack_type) == 4, "pack types travel as 32-bit words");
+
 struct RequestParamHeader {
   uint32_t requestNum;
 };
