@@ -1,0 +1,450 @@
+// A camera host for libremosaic.so: drives one init-to-deinit cycle the way
+// the camera stack does and reports each call.
+//
+// Without arguments it remosaics a few frames of a built-in synthetic 4-cell
+// frame of the built-in sensor (8160x6144, unpacked) with a built-in synthetic
+// 9490-byte EEPROM dump, and checks that the output is the expected Bayer
+// mosaic. Run it with --help for the options of a real run.
+#include <android/log.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dump.h"
+#include "remosaic.h"
+#include "sys_properties.h"
+
+namespace {
+
+struct Options {
+  int width = 8160;
+  int height = 6144;
+  e_remosaic_bayer_order order = BAYER_RGGB;
+  e_remosaic_pack_type inputPack = UNPACK;
+  e_remosaic_pack_type outputPack = UNPACK;
+  int padModulo = 16;
+  int pedestal = 64;
+  int frames = 3;
+  std::string input;   // empty: synthetic frame
+  std::string output;  // empty: not written
+  std::string eeprom;  // empty: synthetic dump
+  std::string dumpDir;
+  std::vector<std::pair<std::string, std::string>> properties;
+};
+
+void usage(FILE* out) {
+  std::fprintf(out,
+               "usage: remosaic_camera_host [options]\n"
+               "Runs one init-to-deinit cycle of libremosaic.so.\n"
+               "  --input FILE        source frame (default: synthetic 4-cell frame, checked)\n"
+               "  --output FILE       write the last remosaiced frame to FILE\n"
+               "  --eeprom FILE       EEPROM dump (default: synthetic 9490-byte dump)\n"
+               "  --width N           frame width (default 8160)\n"
+               "  --height N          frame height (default 6144)\n"
+               "  --bayer ORDER       BGGR, GBRG, GRBG or RGGB (default RGGB)\n"
+               "  --input-pack TYPE   UNPACK, MIPI_PACK, PACK12_PACK or MTK_PACK (default UNPACK)\n"
+               "  --output-pack TYPE  packing of the output (default UNPACK)\n"
+               "  --pad-modulo N      row padding, 16, 64 or 80 (default 16)\n"
+               "  --pedestal N        black level (default 64)\n"
+               "  --frames N          frames to remosaic (default 3)\n"
+               "  --prop NAME=VALUE   set a system property first (repeatable), e.g.\n"
+               "                      vendor.remosaic.debug.loglevel=3\n"
+               "  --dump-dir DIR      directory of the debug dumps\n"
+               "Frames: rows of the packed row length (UNPACK 2 bytes per pixel, MIPI_PACK\n"
+               "5 bytes per 4 pixels) rounded up to a multiple of the pad modulo. Frames of\n"
+               "other packings are taken as the file holds them; their output gets 2 bytes\n"
+               "a pixel.\n");
+}
+
+bool parseInt(const char* text, int* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || parsed < -2147483647L || parsed > 2147483647L) {
+    return false;
+  }
+  *value = static_cast<int>(parsed);
+  return true;
+}
+
+bool parseOrder(const std::string& text, e_remosaic_bayer_order* order) {
+  const char* names[] = {"BGGR", "GBRG", "GRBG", "RGGB"};
+  for (int i = 0; i < 4; ++i) {
+    if (text == names[i] || text == std::string("BAYER_") + names[i] || text == std::to_string(i)) {
+      *order = static_cast<e_remosaic_bayer_order>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool parsePack(const std::string& text, e_remosaic_pack_type* pack) {
+  const char* names[] = {"UNPACK", "MIPI_PACK", "PACK12_PACK", "MTK_PACK"};
+  for (int i = 0; i < 4; ++i) {
+    if (text == names[i] || text == std::to_string(i)) {
+      *pack = static_cast<e_remosaic_pack_type>(i);
+      return true;
+    }
+  }
+  if (text == "MIPI") {
+    *pack = MIPI_PACK;
+    return true;
+  }
+  return false;
+}
+
+const char* orderName(e_remosaic_bayer_order order) {
+  const char* names[] = {"BGGR", "GBRG", "GRBG", "RGGB"};
+  return names[order];
+}
+
+const char* packName(e_remosaic_pack_type pack) {
+  const char* names[] = {"UNPACK", "MIPI_PACK", "PACK12_PACK", "MTK_PACK"};
+  return names[pack];
+}
+
+// 0: parsed; 1: --help; -1: error (reported).
+int parseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--help" || option == "-h") return 1;
+    static const char* const kValued[] = {"--input",  "--output", "--eeprom",     "--dump-dir",
+                                          "--width",  "--height", "--pad-modulo", "--pedestal",
+                                          "--frames", "--bayer",  "--input-pack", "--output-pack",
+                                          "--prop"};
+    bool known = false;
+    for (const char* name : kValued) known = known || option == name;
+    if (!known) {
+      std::fprintf(stderr, "error: unknown option %s\n", option.c_str());
+      return -1;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "error: %s needs a value\n", option.c_str());
+      return -1;
+    }
+    const std::string value = argv[++i];
+    bool ok = true;
+    if (option == "--input") {
+      options->input = value;
+    } else if (option == "--output") {
+      options->output = value;
+    } else if (option == "--eeprom") {
+      options->eeprom = value;
+    } else if (option == "--dump-dir") {
+      options->dumpDir = value;
+    } else if (option == "--width") {
+      ok = parseInt(value.c_str(), &options->width) && options->width > 0;
+    } else if (option == "--height") {
+      ok = parseInt(value.c_str(), &options->height) && options->height > 0;
+    } else if (option == "--pad-modulo") {
+      ok = parseInt(value.c_str(), &options->padModulo) && options->padModulo > 0;
+    } else if (option == "--pedestal") {
+      ok = parseInt(value.c_str(), &options->pedestal);
+    } else if (option == "--frames") {
+      ok = parseInt(value.c_str(), &options->frames) && options->frames > 0;
+    } else if (option == "--bayer") {
+      ok = parseOrder(value, &options->order);
+    } else if (option == "--input-pack") {
+      ok = parsePack(value, &options->inputPack);
+    } else if (option == "--output-pack") {
+      ok = parsePack(value, &options->outputPack);
+    } else if (option == "--prop") {
+      const size_t equals = value.find('=');
+      ok = equals != std::string::npos && equals > 0;
+      if (ok) options->properties.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    }
+    if (!ok) {
+      std::fprintf(stderr, "error: invalid value '%s' for %s\n", value.c_str(), option.c_str());
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// ---- frames -------------------------------------------------------------------
+
+// Row lengths are known for UNPACK and MIPI_PACK; a frame of another packing
+// is taken as its file gives it, and its output gets room for 2 bytes a pixel.
+bool knownLayout(e_remosaic_pack_type pack) {
+  return pack == UNPACK || pack == MIPI_PACK;
+}
+
+size_t packedRow(e_remosaic_pack_type pack, int width) {
+  return pack == MIPI_PACK ? static_cast<size_t>(width) / 4 * 5 : static_cast<size_t>(width) * 2;
+}
+
+size_t frameStride(e_remosaic_pack_type pack, int width, int padModulo) {
+  const size_t row = packedRow(pack, width);
+  const size_t modulo = static_cast<size_t>(padModulo);
+  return (row + modulo - 1) / modulo * modulo;
+}
+
+enum Colour { RED, GREEN, BLUE };
+
+// 2x2 pattern of each Bayer order, row by row.
+const Colour kPattern[4][2][2] = {
+    {{BLUE, GREEN}, {GREEN, RED}},  // BGGR
+    {{GREEN, BLUE}, {RED, GREEN}},  // GBRG
+    {{GREEN, RED}, {BLUE, GREEN}},  // GRBG
+    {{RED, GREEN}, {GREEN, BLUE}},  // RGGB
+};
+
+// A sample of the synthetic scene: a level per colour plus a term of its 4x4
+// tile, so a correct remosaic keeps every colour and takes it from its tile.
+uint16_t sceneValue(Colour colour, int y, int x) {
+  const uint16_t base[3] = {600, 400, 200};
+  return static_cast<uint16_t>(base[colour] + ((y / 4) * 7 + (x / 4) * 3) % 64);
+}
+
+struct Frame {
+  e_remosaic_pack_type pack;
+  size_t stride;
+  std::vector<uint8_t> bytes;
+
+  void put(int y, int x, uint16_t value) {
+    uint8_t* row = bytes.data() + stride * static_cast<size_t>(y);
+    if (pack == MIPI_PACK) {
+      uint8_t* group = row + static_cast<size_t>(x / 4) * 5;
+      const int lane = x % 4;
+      group[lane] = static_cast<uint8_t>(value >> 2);
+      group[4] =
+          static_cast<uint8_t>((group[4] & ~(3 << (2 * lane))) | ((value & 3) << (2 * lane)));
+    } else {
+      row[2 * x] = static_cast<uint8_t>(value & 0xff);
+      row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
+    }
+  }
+  uint16_t get(int y, int x) const {
+    const uint8_t* row = bytes.data() + stride * static_cast<size_t>(y);
+    if (pack == MIPI_PACK) {
+      const uint8_t* group = row + static_cast<size_t>(x / 4) * 5;
+      const int lane = x % 4;
+      return static_cast<uint16_t>((group[lane] << 2) | ((group[4] >> (2 * lane)) & 3));
+    }
+    return static_cast<uint16_t>(row[2 * x] | (row[2 * x + 1] << 8));
+  }
+};
+
+void fillFourCell(Frame& frame, const Options& options) {
+  for (int y = 0; y < options.height; ++y) {
+    for (int x = 0; x < options.width; ++x) {
+      frame.put(y, x, sceneValue(kPattern[options.order][(y / 2) % 2][(x / 2) % 2], y, x));
+    }
+  }
+}
+
+// Empty when the frame is the Bayer mosaic of the scene, else the first
+// mismatch.
+std::string checkBayer(const Frame& frame, const Options& options) {
+  for (int y = 0; y < options.height; ++y) {
+    for (int x = 0; x < options.width; ++x) {
+      const uint16_t expected = sceneValue(kPattern[options.order][y % 2][x % 2], y, x);
+      const uint16_t actual = frame.get(y, x);
+      if (actual != expected) {
+        char text[128];
+        std::snprintf(text, sizeof(text), "pixel (%d, %d) is %u, expected %u", x, y, actual,
+                      expected);
+        return text;
+      }
+    }
+  }
+  return "";
+}
+
+bool readFile(const std::string& path, const char* what, std::vector<uint8_t>* bytes) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "error: cannot open %s '%s': %s\n", what, path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  bytes->clear();
+  uint8_t chunk[1 << 16];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) {
+    bytes->insert(bytes->end(), chunk, chunk + got);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    std::fprintf(stderr, "error: cannot read %s '%s'\n", what, path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "error: cannot create output frame '%s': %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+std::vector<uint8_t> syntheticEeprom() {
+  std::vector<uint8_t> eeprom(9490);
+  for (size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = static_cast<uint8_t>((i * 131 + 7) & 0xff);
+  return eeprom;
+}
+
+// ---- the cycle ----------------------------------------------------------------
+
+// Runs one library call, prints its result and time; false when it failed.
+bool timed(const char* name, const std::function<int()>& call) {
+  const auto start = std::chrono::steady_clock::now();
+  const int result = call();
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
+  std::printf("  %-28s %3d  %10.3f ms\n", name, result, elapsed.count());
+  return result == 0;
+}
+
+void timedVoid(const char* name, const std::function<void()>& call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
+  std::printf("  %-28s   -  %10.3f ms\n", name, elapsed.count());
+}
+
+int applyProperties(const Options& options) {
+  for (const auto& property : options.properties) {
+    if (__system_property_set(property.first.c_str(), property.second.c_str()) != 0) {
+      std::fprintf(stderr, "error: cannot set property %s=%s\n", property.first.c_str(),
+                   property.second.c_str());
+      return -1;
+    }
+  }
+  // The library writes its debug lines only when asked to; make them visible.
+  char level[PROP_VALUE_MAX] = {};
+  __system_property_get("vendor.remosaic.debug.loglevel", level);
+  if (std::atoi(level) >= 3) __android_log_set_minimum_priority(ANDROID_LOG_DEBUG);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const int parsed = parseOptions(argc, argv, &options);
+  if (parsed != 0) {
+    usage(parsed > 0 ? stdout : stderr);
+    return parsed > 0 ? 0 : 2;
+  }
+  if (applyProperties(options) != 0) return 2;
+  if (!options.dumpDir.empty()) remosaic::Dump::mDirPath = options.dumpDir.c_str();
+
+  const bool synthetic = options.input.empty();
+  if (synthetic && (options.inputPack > MIPI_PACK || options.outputPack > MIPI_PACK ||
+                    options.width % 4 != 0 || options.height % 4 != 0)) {
+    std::fprintf(stderr,
+                 "error: the synthetic frame needs UNPACK or MIPI_PACK and a size in multiples "
+                 "of 4; give --input for other frames\n");
+    return 2;
+  }
+
+  Frame src{
+      options.inputPack, frameStride(options.inputPack, options.width, options.padModulo), {}};
+  Frame dst{
+      options.outputPack, frameStride(options.outputPack, options.width, options.padModulo), {}};
+  const size_t srcSize = src.stride * static_cast<size_t>(options.height);
+  const size_t dstSize = dst.stride * static_cast<size_t>(options.height);
+  if (synthetic) {
+    src.bytes.assign(srcSize, 0);
+    fillFourCell(src, options);
+  } else {
+    if (!readFile(options.input, "input frame", &src.bytes)) return 1;
+    if (src.bytes.empty()) {
+      std::fprintf(stderr, "error: input frame '%s' is empty\n", options.input.c_str());
+      return 1;
+    }
+    if (knownLayout(options.inputPack) && src.bytes.size() < srcSize) {
+      std::fprintf(stderr, "error: input frame '%s' holds %zu bytes, a %dx%d %s frame needs %zu\n",
+                   options.input.c_str(), src.bytes.size(), options.width, options.height,
+                   packName(options.inputPack), srcSize);
+      return 1;
+    }
+  }
+  dst.bytes.assign(dstSize, 0);
+
+  std::vector<uint8_t> eeprom;
+  if (options.eeprom.empty()) {
+    eeprom = syntheticEeprom();
+  } else {
+    if (!readFile(options.eeprom, "EEPROM dump", &eeprom)) return 1;
+    if (eeprom.empty()) {
+      std::fprintf(stderr, "error: EEPROM dump '%s' is empty\n", options.eeprom.c_str());
+      return 1;
+    }
+  }
+
+  std::printf("remosaic_camera_host: %dx%d %s, %s -> %s, pad modulo %d, pedestal %d, %d frame%s\n",
+              options.width, options.height, orderName(options.order), packName(options.inputPack),
+              packName(options.outputPack), options.padModulo, options.pedestal, options.frames,
+              options.frames == 1 ? "" : "s");
+  std::printf("  input: %s (%zu bytes); EEPROM: %s (%zu bytes)\n",
+              synthetic ? "synthetic 4-cell frame" : options.input.c_str(), src.bytes.size(),
+              options.eeprom.empty() ? "synthetic dump" : options.eeprom.c_str(), eeprom.size());
+
+  s_remosaic_init_param init{};
+  init.width = options.width;
+  init.height = options.height;
+  init.pedestal = options.pedestal;
+  init.pad_modulo = options.padModulo;
+  init.bayer_order = options.order;
+  init.input_pack_type = options.inputPack;
+  init.output_pack_type = options.outputPack;
+
+  bool ok = timed("remosaic_init", [&] { return remosaic_init(&init); });
+  ok = ok && timed("remosaic_gainmap_gen",
+                   [&] { return remosaic_gainmap_gen(eeprom.data(), eeprom.size()); });
+  std::string mismatch;
+  for (int frame = 1; ok && frame <= options.frames; ++frame) {
+    std::printf(" frame %d\n", frame);
+    s_remosaic_wb_gain wb = {1024, 1024, 1024, 1024};
+    s_remosaic_ad_gain ad = {1.0f, 1.0f, 1.0f};
+    ok = timed("remosaic_process_param_set", [&] { return remosaic_process_param_set(&wb); }) &&
+         timed("remosaic_process_gain_set", [&] { return remosaic_process_gain_set(&ad); });
+    std::fill(dst.bytes.begin(), dst.bytes.end(), 0);
+    ok = ok && timed("remosaic_process", [&] {
+           return remosaic_process(src.bytes.data(), src.bytes.size(), dst.bytes.data(),
+                                   dst.bytes.size());
+         });
+    if (ok && synthetic) {
+      mismatch = checkBayer(dst, options);
+      std::printf("  output: %s\n", mismatch.empty()
+                                        ? "the expected Bayer mosaic"
+                                        : ("not the expected mosaic: " + mismatch).c_str());
+      if (!mismatch.empty()) ok = false;
+    }
+  }
+  timedVoid("remosaic_deinit", [] { remosaic_deinit(); });
+
+  if (ok && !options.output.empty()) {
+    if (writeFile(options.output, dst.bytes)) {
+      std::printf("  wrote %zu bytes to %s\n", dst.bytes.size(), options.output.c_str());
+    } else {
+      std::fprintf(stderr, "error: cannot write output frame '%s'\n", options.output.c_str());
+      ok = false;
+    }
+  }
+
+  if (ok) {
+    std::printf("PASS: %d frame%s remosaiced into a %s Bayer mosaic%s\n", options.frames,
+                options.frames == 1 ? "" : "s", orderName(options.order),
+                synthetic ? " and checked" : "");
+    return 0;
+  }
+  std::printf("FAIL: %s\n", !mismatch.empty() ? "the output is not the expected Bayer mosaic"
+                                              : "a library call failed");
+  return 1;
+}

@@ -1,0 +1,140 @@
+// The client's copy of the EEPROM dump and how it is cut into sections.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arguments_storage.h"
+#include "build_settings.h"
+#include "client_test_support.h"
+#include "remosaic_client.h"
+
+namespace client_test {
+namespace {
+
+using remosaic::ArgumentsStorage;
+using remosaic::client_store;
+using remosaic::EEPROM_CFA_XTC_SIZE;
+using remosaic::Singleton;
+using remosaic_test::LogCapture;
+
+class EepromTest : public ClientTest {
+ protected:
+  ArgumentsStorage* storage() { return Singleton<ArgumentsStorage>::mInst; }
+
+  // Offset of a section descriptor in the copy.
+  long offsetOf(const remosaic::BufferDesc& desc) {
+    return static_cast<long>(static_cast<const uint8_t*>(desc.addr) - client_store.eep_copy);
+  }
+
+  std::string copyLine(unsigned long size) {
+    char line[128];
+    std::snprintf(line, sizeof(line),
+                  "(RemosaicClient) <remosaic_gainmap_gen:1140> eep buffer addr : %p, size : %lu",
+                  static_cast<void*>(client_store.eep_copy), size);
+    return line;
+  }
+};
+
+TEST_F(EepromTest, SectionsOfAnEightThousandSixByteDump) {
+  const s_remosaic_init_param param = initParam(128, 64);
+  ASSERT_EQ(0, remosaic_init(&param));
+  // With factor 8 the server also records the (empty) second section.
+  storage()->gainmap_factor = 8;
+  const std::vector<uint8_t> eeprom = makeEeprom(8006);
+
+  LogCapture log;
+  ASSERT_EQ(0, remosaic_gainmap_gen(eeprom.data(), eeprom.size()));
+  EXPECT_TRUE(log.has("(RemosaicClient) <remosaic_gainmap_gen_impl:344> the gainmap size: 8006\n"));
+  EXPECT_TRUE(log.has("(RemosaicClient) <remosaic_gainmap_gen_impl:355> the xtc size: 2612\n"));
+  EXPECT_EQ(2612, EEPROM_CFA_XTC_SIZE[0]);
+
+  const ArgumentsStorage* s = storage();
+  const remosaic::BufferDesc* sections[] = {&s->eep, &s->eep2, &s->sensor_eep, &s->pd_eep,
+                                            &s->ggc_eep};
+  const long offsets[] = {0, 2612, 2612, 3380, 7380};
+  const uint64_t sizes[] = {2612, 0, 768, 4000, 626};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(-1, sections[i]->fd);
+    EXPECT_EQ(offsets[i], offsetOf(*sections[i]));
+    EXPECT_EQ(sizes[i], sections[i]->numBytes);
+  }
+  EXPECT_EQ(0, std::memcmp(client_store.eep_copy, eeprom.data(), eeprom.size()));
+}
+
+// The size fixed by a known dump stays for the rest of the process and cuts
+// dumps of other sizes too, until another known size replaces it.
+TEST_F(EepromTest, FirstSectionSizeCarriesOverToLaterCycles) {
+  struct Cycle {
+    size_t dumpSize;
+    uint64_t firstSection;
+  };
+  const std::vector<Cycle> cycles = {
+      {8006, 2612}, {8192, 2612}, {9490, 4096}, {8896, 3502}, {9600, 3502}};
+  const s_remosaic_init_param param = initParam(128, 64);
+  for (const Cycle& cycle : cycles) {
+    SCOPED_TRACE(cycle.dumpSize);
+    ASSERT_EQ(0, remosaic_init(&param));
+    const std::vector<uint8_t> eeprom = makeEeprom(cycle.dumpSize);
+    ASSERT_EQ(0, remosaic_gainmap_gen(eeprom.data(), eeprom.size()));
+    EXPECT_EQ(cycle.firstSection, storage()->eep.numBytes);
+    EXPECT_EQ(static_cast<int32_t>(cycle.firstSection), EEPROM_CFA_XTC_SIZE[0]);
+    EXPECT_EQ(static_cast<long>(cycle.firstSection), offsetOf(storage()->sensor_eep));
+    remosaic_deinit();
+  }
+}
+
+TEST_F(EepromTest, CopyIsReusedWithinACycleButNeverOutgrown) {
+  const s_remosaic_init_param param = initParam(128, 64);
+  ASSERT_EQ(0, remosaic_init(&param));
+  const std::vector<uint8_t> first = makeEeprom(9490);
+  ASSERT_EQ(0, remosaic_gainmap_gen(first.data(), first.size()));
+  uint8_t* const copy = client_store.eep_copy;
+
+  // Smaller, then as large as the first: the same memory.
+  std::vector<uint8_t> smaller(8006, 0x11);
+  LogCapture log;
+  EXPECT_EQ(0, remosaic_gainmap_gen(smaller.data(), smaller.size()));
+  EXPECT_EQ(copy, client_store.eep_copy);
+  EXPECT_TRUE(log.has(copyLine(8006)));
+  std::vector<uint8_t> again(9490, 0x22);
+  EXPECT_EQ(0, remosaic_gainmap_gen(again.data(), again.size()));
+  EXPECT_EQ(copy, client_store.eep_copy);
+  EXPECT_EQ(9490u, client_store.eep_size);
+
+  // Larger than the copy: refused, nothing copied or sent.
+  const std::vector<uint8_t> larger(9491, 0x33);
+  log.clear();
+  EXPECT_EQ(-1, remosaic_gainmap_gen(larger.data(), larger.size()));
+  EXPECT_TRUE(log.has(
+      "(RemosaicClient) <remosaic_gainmap_gen:1134> eep size 9491 is larger than the copy of "
+      "this cycle (9490 bytes), remosaic_deinit must be called first"));
+  EXPECT_TRUE(requestNumbers(log).empty());
+  EXPECT_EQ(copy, client_store.eep_copy);
+  EXPECT_EQ(9490u, client_store.eep_size);
+  EXPECT_EQ(std::vector<uint8_t>(copy, copy + 9490), again);
+
+  // A new cycle takes any size.
+  remosaic_deinit();
+  ASSERT_EQ(0, remosaic_init(&param));
+  EXPECT_EQ(0, remosaic_gainmap_gen(larger.data(), larger.size()));
+  EXPECT_EQ(9491u, client_store.eep_size);
+}
+
+TEST_F(EepromTest, DumpShorterThanItsSectionsIsRefused) {
+  const s_remosaic_init_param param = initParam(128, 64);
+  ASSERT_EQ(0, remosaic_init(&param));
+  // 8000 bytes is no known size, so the build's 4096 + 0 + 768 + 4000 + 626.
+  const std::vector<uint8_t> eeprom = makeEeprom(8000);
+  LogCapture log;
+  EXPECT_EQ(-1, remosaic_gainmap_gen(eeprom.data(), eeprom.size()));
+  EXPECT_TRUE(
+      log.has("(RemosaicClient) <remosaic_gainmap_gen_impl:362> eep size 8000 does not hold its "
+              "sections (9490 bytes)"));
+  EXPECT_TRUE(requestNumbers(log).empty());
+  EXPECT_EQ(nullptr, storage()->eep.addr);
+}
+
+}  // namespace
+}  // namespace client_test
