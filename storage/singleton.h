@@ -19,7 +19,13 @@ class REMOSAIC_EXPORT Singleton {
     void* memory = ::operator new(sizeof(T), std::nothrow);
     if (memory != nullptr) {
       std::memset(memory, 0, sizeof(T));
-      mInst = new (memory) T();
+      try {
+        mInst = new (memory) T();
+      } catch (...) {
+        // A constructor that throws must not leak its memory.
+        ::operator delete(memory);
+        throw;
+      }
     } else {
       mInst = nullptr;
     }
