@@ -2,9 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "file_utils.h"
@@ -15,27 +12,12 @@ using remosaic_test::LogCapture;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using remosaic_test::readFile;
 
 class FileUtilsTest : public remosaic_test::RemosaicTest {
  protected:
-  void SetUp() override {
-    RemosaicTest::SetUp();
-    char pattern[] = "/tmp/remosaic_files_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::system(("rm -rf " + dir_).c_str());
-    RemosaicTest::TearDown();
-  }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  std::string path(const char* name) const { return temp_.path() + "/" + name; }
+  remosaic_test::TempDir temp_;
 };
 
 TEST_F(FileUtilsTest, DumpTextWritesTextAndLineFeed) {
@@ -98,7 +80,7 @@ TEST_F(FileUtilsTest, UnopenableFileIsAnError) {
 TEST_F(FileUtilsTest, ExistSeesFilesAndDirectories) {
   ASSERT_TRUE(dumpText(path("f").c_str(), "x"));
   EXPECT_TRUE(exist(path("f").c_str()));
-  EXPECT_TRUE(exist(dir_.c_str()));
+  EXPECT_TRUE(exist(temp_.path().c_str()));
   EXPECT_FALSE(exist(path("nothing").c_str()));
 }
 

@@ -33,12 +33,7 @@ using storage_test::TempDir;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using remosaic_test::readFile;
 
 // Whether `name` is `expected`, where each '#' of `expected` stands for one digit.
 bool matchesDigits(const std::string& name, const std::string& expected) {

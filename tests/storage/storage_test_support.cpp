@@ -48,14 +48,4 @@ remosaic::ArgumentsStorage& StorageTest::storage() {
   return *storage;
 }
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/remosaic_storage_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::system(("rm -rf '" + path_ + "'").c_str());
-}
-
 }  // namespace storage_test

@@ -21,17 +21,6 @@ class StorageTest : public remosaic_test::RemosaicTest {
   static remosaic::ArgumentsStorage& storage();
 };
 
-// A fresh directory under /tmp, removed with everything in it at destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using remosaic_test::TempDir;
 
 }  // namespace storage_test

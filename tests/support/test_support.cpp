@@ -1,6 +1,11 @@
 #include "test_support.h"
 
 #include <android/log.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "host_properties.h"
 #include "remosaic_log.h"
@@ -61,6 +66,23 @@ void setProperty(const std::string& name, const std::string& value) {
 
 void resetProperties() {
   host_property_reset();
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/remosaic_test_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) std::abort();
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::system(("rm -rf '" + path_ + "'").c_str());
 }
 
 void RemosaicTest::SetUp() {

@@ -34,6 +34,22 @@ class LogCapture {
 void setProperty(const std::string& name, const std::string& value);
 void resetProperties();
 
+// Whole content of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
+// A fresh directory under /tmp, removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Resets the property store and turns every log level on (loglevel 3).
 class RemosaicTest : public ::testing::Test {
  protected:
