@@ -71,7 +71,7 @@ bool cycleMatchesStore(const ClientStore& store) {
          storage->pad_modulo == store.pad_modulo;
 }
 
-int initCall(const s_remosaic_init_param* param) {
+int storeAndSendInit(const s_remosaic_init_param* param) {
   if (param == nullptr) {
     REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 758,
                  "Invalid argument! parameter addr is nullptr!!\n");
@@ -127,6 +127,35 @@ int initCall(const s_remosaic_init_param* param) {
   return 0;
 }
 
+// Whether the server holds an initialised cycle.
+bool cycleRunning() {
+  const ArgumentsStorage* storage = Singleton<ArgumentsStorage>::mInst;
+  return storage != nullptr && storage->status[INIT_DONE];
+}
+
+void restoreGeometry(ClientStore& store, const ClientStore& saved) {
+  store.imgWidth = saved.imgWidth;
+  store.imgHeight = saved.imgHeight;
+  store.iWidth = saved.iWidth;
+  store.iHeight = saved.iHeight;
+  store.bayer_order = saved.bayer_order;
+  store.pedestal = saved.pedestal;
+  store.input_pack_type = saved.input_pack_type;
+  store.output_pack_type = saved.output_pack_type;
+  store.pad_modulo = saved.pad_modulo;
+}
+
+// What a refused call leaves in the store is what a later recovery sends.
+// While a cycle runs, the store keeps that cycle's geometry and format: a
+// cycle rebuilt with the refused values would not fit the buffers the host
+// goes on using.
+int initCall(const s_remosaic_init_param* param) {
+  const ClientStore saved = client_store;
+  const int result = storeAndSendInit(param);
+  if (result != 0 && cycleRunning()) restoreGeometry(client_store, saved);
+  return result;
+}
+
 int gainmapGenCall(const unsigned char* eep_buf_addr, unsigned long size) {
   if (eep_buf_addr == nullptr) {
     REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1130,
@@ -134,8 +163,13 @@ int gainmapGenCall(const unsigned char* eep_buf_addr, unsigned long size) {
     return -1;
   }
   ClientStore& store = client_store;
-  // The sections handed to the server (and by it to the vendor library) point
-  // into the copy, so the copy is never replaced within a cycle.
+  // Once sections of the copy have been sent, the server (and through it the
+  // vendor library) points into it: it is never replaced within the cycle.
+  if (store.eep_copy != nullptr && size > store.eep_capacity && !store.eep_sent) {
+    delete[] store.eep_copy;
+    store.eep_copy = nullptr;
+    store.eep_capacity = 0;
+  }
   if (store.eep_copy != nullptr && size > store.eep_capacity) {
     REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1134,
                  "eep size %lu is larger than the copy of this cycle (%lu bytes), "
@@ -247,6 +281,7 @@ void deinitCall() {
   store.eep_copy = nullptr;
   store.eep_size = 0;
   store.eep_capacity = 0;
+  store.eep_sent = false;
   store.wb_gain = s_remosaic_wb_gain{};
   store.ad_gain = s_remosaic_ad_gain{};
 

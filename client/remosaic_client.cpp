@@ -197,6 +197,7 @@ int sendGainmapGen() {
     addr += sizes[i];
   }
 
+  store.eep_sent = true;
   int rc = requestService(request);
   if (rc == kRequestFailed) {
     sendInit(nullptr);

@@ -33,6 +33,7 @@ struct ClientStore {
   uint8_t* eep_copy;      // owned copy of the EEPROM dump
   uint64_t eep_size;      // size of the last dump
   uint64_t eep_capacity;  // bytes allocated for eep_copy
+  bool eep_sent;          // sections of the copy have gone to the server
   s_remosaic_wb_gain wb_gain;
   s_remosaic_ad_gain ad_gain;
 };

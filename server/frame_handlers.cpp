@@ -1,6 +1,5 @@
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <random>
 
 #include "build_settings.h"
@@ -15,15 +14,15 @@ namespace remosaic {
 namespace {
 
 // Next frame id: one output of an MT19937 engine seeded once per process from
-// the entropy device, taken as any int32 value. False when the entropy device
-// cannot be used.
+// the entropy device, taken as int32, so every int32 value is equally likely.
+// (The engine's output is used as it is: libstdc++'s uniform distribution over
+// the whole int32 range would add INT32_MIN to it.) False when the entropy
+// device cannot be used.
 bool drawFrameId(int32_t* id) {
   try {
     static std::random_device device("/dev/urandom");
     static std::mt19937 engine(device());
-    static std::uniform_int_distribution<int32_t> distribution(std::numeric_limits<int32_t>::min(),
-                                                               std::numeric_limits<int32_t>::max());
-    *id = distribution(engine);
+    *id = static_cast<int32_t>(engine());
     return true;
   } catch (const std::exception& error) {
     REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doProcessParamSet", 582,

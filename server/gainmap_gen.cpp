@@ -255,6 +255,8 @@ bool RemosaicServer::doGainmapGen(const RequestGainmapGenParam& request) {
       } else {
         REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 454,
                      "failed to alloc ggc gainamp heap!");
+        // No GGC section without its gain map, also none from an earlier attempt.
+        storage->ggc_eep = BufferDesc{};
       }
     }
   }

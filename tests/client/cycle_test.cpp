@@ -133,6 +133,34 @@ TEST_F(CycleTest, SecondInitMustKeepTheCycleGeometry) {
   EXPECT_EQ(64u, Singleton<ArgumentsStorage>::mInst->iWidth);
 }
 
+// A refused remosaic_init while a cycle runs leaves the store with the
+// cycle's geometry, so the recovery after a failed frame rebuilds the cycle
+// the host's buffers were made for.
+TEST_F(CycleTest, RefusedInitDuringACycleKeepsTheStoreForRecovery) {
+  const FrameFormat format = {128, 64, BAYER_RGGB, UNPACK, 64};
+  std::vector<uint8_t> src = makeFourCellFrame(format);
+  std::vector<uint8_t> dst(format.size(), 0);
+  s_remosaic_init_param badPad = initParam(256, 128);
+  badPad.pad_modulo = 32;
+  const s_remosaic_init_param refused[] = {initParam(256, 128), badPad};
+  for (const s_remosaic_init_param& param : refused) {
+    SCOPED_TRACE(param.pad_modulo);
+    startCycle(initParam(128, 64));
+    EXPECT_EQ(-1, remosaic_init(&param));
+    EXPECT_EQ(128, client_store.iWidth);
+    EXPECT_EQ(64, client_store.imgHeight);
+    EXPECT_EQ(64, client_store.pad_modulo);
+
+    remosaic_test::vendorlibHooks()->throw_next(1, "vendor failure");
+    LogCapture log;
+    EXPECT_EQ(0, remosaic_process(src.data(), src.size(), dst.data(), dst.size()));
+    EXPECT_EQ(std::vector<uint32_t>({6, 1, 2, 6}), requestNumbers(log));
+    EXPECT_EQ(128u, Singleton<ArgumentsStorage>::mInst->iWidth);
+    EXPECT_EQ("", checkBayerFrame(format, dst));
+    remosaic_deinit();
+  }
+}
+
 // A frame that the vendor library fails with RemosaicException ends the cycle
 // at the server; the client rebuilds it from its store and sends the frame
 // again, which then succeeds.

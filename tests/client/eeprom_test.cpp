@@ -122,6 +122,25 @@ TEST_F(EepromTest, CopyIsReusedWithinACycleButNeverOutgrown) {
   EXPECT_EQ(9491u, client_store.eep_size);
 }
 
+// A copy whose sections never reached the server may still be replaced by a
+// larger one.
+TEST_F(EepromTest, UnsentCopyIsReplacedByALargerDump) {
+  const std::vector<uint8_t> shortDump = makeEeprom(100);
+  const std::vector<uint8_t> dump = makeEeprom(9490);
+  // No camera set up yet: the first dump is kept but not sent.
+  remosaic_deinit();
+  EXPECT_EQ(-1, remosaic_gainmap_gen(shortDump.data(), shortDump.size()));
+  const s_remosaic_init_param param = initParam(128, 64);
+  ASSERT_EQ(0, remosaic_init(&param));
+  // Too short for its sections: refused before sending.
+  EXPECT_EQ(-1, remosaic_gainmap_gen(shortDump.data(), shortDump.size()));
+  LogCapture log;
+  EXPECT_EQ(0, remosaic_gainmap_gen(dump.data(), dump.size()));
+  EXPECT_EQ(9490u, client_store.eep_size);
+  EXPECT_EQ(std::vector<uint8_t>(client_store.eep_copy, client_store.eep_copy + 9490), dump);
+  EXPECT_EQ(std::vector<uint32_t>({2}), requestNumbers(log));
+}
+
 TEST_F(EepromTest, DumpShorterThanItsSectionsIsRefused) {
   const s_remosaic_init_param param = initParam(128, 64);
   ASSERT_EQ(0, remosaic_init(&param));
