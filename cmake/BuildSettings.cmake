@@ -18,6 +18,14 @@ set(REMOSAIC_SENSOR0_NAME "zr8mq2" CACHE STRING "Model name, quoted by the build
 set(REMOSAIC_DEVICE_KEY "7" CACHE STRING "One-digit device key handed to the vendor library")
 set(REMOSAIC_BUILD_VARIANT "userdebug" CACHE STRING "Build variant shown in the version line")
 
+# The texts become C string literals: no quote or backslash may end one early.
+get_cmake_property(_cache_vars CACHE_VARIABLES)
+foreach(_var ${_cache_vars})
+  if(_var MATCHES "^REMOSAIC_(SENSOR0_|DEVICE_KEY|BUILD_VARIANT)" AND "${${_var}}" MATCHES "[\"\\]")
+    message(FATAL_ERROR "${_var} must not contain a double quote or a backslash")
+  endif()
+endforeach()
+
 string(LENGTH "${REMOSAIC_SENSOR0_MODEL_TOKEN}" _token_len)
 if(NOT _token_len EQUAL 1)
   message(FATAL_ERROR "REMOSAIC_SENSOR0_MODEL_TOKEN must be one character")

@@ -96,26 +96,50 @@ unsigned char reverseFields(unsigned char v) {
 
 #define REMOSAIC_DUMP_PREFIX "%s/%02dh_%02dm_%02ds_%06d_%08x_%s_%s_"
 
+// File-name suffixes by kind; SIZED ones carry width x height.
+#define REMOSAIC_DUMP_NAMES(PLAIN, SIZED)         \
+  PLAIN("remosaic_dump_eep.dat")                  \
+  PLAIN("remosaic_dump_eep2.dat")                 \
+  PLAIN("remosaic_dump_sensor_eep.dat")           \
+  PLAIN("remosaic_dump_pd_eep.dat")               \
+  SIZED("remosaic_dump_xtalk_gainmap_%dx%d.raw")  \
+  SIZED("remosaic_dump_xtalk_gainmap2_%dx%d.raw") \
+  PLAIN("remosaic_dump_sxtalk_gainmap.raw")       \
+  PLAIN("remosaic_dump_pdxtalk_gainmap.raw")      \
+  PLAIN("remosaic_dump_ggc_eep.dat")              \
+  PLAIN("remosaic_dump_ggc_gainmap.raw")          \
+  SIZED("remosaic_input_%dx%d.raw")               \
+  SIZED("remosaic_output_%dx%d.raw")              \
+  SIZED("parameter_%dx%d.txt")                    \
+  SIZED("parameter_exception_%dx%d.txt")
+
+#define REMOSAIC_DUMP_ENTRY(suffix) REMOSAIC_DUMP_PREFIX suffix,
+
 const char* Dump::mDirPath = "/data/vendor/camera";
 
 const char* Dump::mFileName[kKindCount] = {
-    nullptr,
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_eep.dat",
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_eep2.dat",
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_sensor_eep.dat",
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_pd_eep.dat",
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_xtalk_gainmap_%dx%d.raw",
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_xtalk_gainmap2_%dx%d.raw",
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_sxtalk_gainmap.raw",
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_pdxtalk_gainmap.raw",
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_ggc_eep.dat",
-    REMOSAIC_DUMP_PREFIX "remosaic_dump_ggc_gainmap.raw",
-    REMOSAIC_DUMP_PREFIX "remosaic_input_%dx%d.raw",
-    REMOSAIC_DUMP_PREFIX "remosaic_output_%dx%d.raw",
-    REMOSAIC_DUMP_PREFIX "parameter_%dx%d.txt",
-    REMOSAIC_DUMP_PREFIX "parameter_exception_%dx%d.txt",
-};
+    nullptr, REMOSAIC_DUMP_NAMES(REMOSAIC_DUMP_ENTRY, REMOSAIC_DUMP_ENTRY)};
 
+namespace {
+
+// Never called: lets the compiler check every name format against the
+// arguments that getFileName passes.
+[[maybe_unused]] void checkFileNameFormats(char* name, int number, unsigned id, const char* text) {
+#define REMOSAIC_CHECK_PLAIN(suffix)                                                            \
+  std::snprintf(name, 1, REMOSAIC_DUMP_PREFIX suffix, text, number, number, number, number, id, \
+                text, text);
+#define REMOSAIC_CHECK_SIZED(suffix)                                                            \
+  std::snprintf(name, 1, REMOSAIC_DUMP_PREFIX suffix, text, number, number, number, number, id, \
+                text, text, number, number);
+  REMOSAIC_DUMP_NAMES(REMOSAIC_CHECK_PLAIN, REMOSAIC_CHECK_SIZED)
+#undef REMOSAIC_CHECK_PLAIN
+#undef REMOSAIC_CHECK_SIZED
+}
+
+}  // namespace
+
+#undef REMOSAIC_DUMP_ENTRY
+#undef REMOSAIC_DUMP_NAMES
 #undef REMOSAIC_DUMP_PREFIX
 
 const char* Dump::getFileName(int kind, unsigned long width, unsigned long height, int id) {

@@ -1,6 +1,7 @@
 // Text status report of the argument storage.
 #include <cstdint>
 #include <cstdio>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -49,6 +50,8 @@ void writePorts(std::ostream& out, const char* label, const int32_t (&words)[kPo
 
 void ArgumentsStorage::toString(char* buffer, uint64_t length, bool withPorts) const {
   std::ostringstream out;
+  // Plain digits and %g-style floats whatever locale the host has set.
+  out.imbue(std::locale::classic());
   out << "Remosaic Status Information\n";
   out << "***********Remosaic Info Start***********\n";
   out << "iWidth: " << iWidth << '\n';

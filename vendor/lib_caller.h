@@ -41,7 +41,8 @@ class LibCaller {
   ProcessEntry mProcessEntry;
   DeinitializeEntry mDeinitializeEntry;
   void* mLibHandle;
-  char mErrorText[256];  // owned copy of the loader's last message
+  // Owned copy of the loader's last message, which names the library's path.
+  char mErrorText[4096 + 256];
 };
 
 }  // namespace remosaic

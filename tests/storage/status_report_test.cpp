@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +205,24 @@ TEST_F(StatusReportTest, GainsPrintInGeneralNotation) {
           << label << c.printed;
     }
   }
+}
+
+// A host that sets a global locale with digit grouping and a decimal comma
+// does not change the report.
+TEST_F(StatusReportTest, HostLocaleDoesNotChangeTheNumbers) {
+  struct Grouped : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new Grouped));
+  ArgumentsStorage& s = storage();
+  s.iWidth = 8160;
+  s.analog_gain = 1.5f;
+  const std::string report = text(s);
+  std::locale::global(saved);
+  EXPECT_NE(std::string::npos, report.find("\niWidth: 8160\n"));
+  EXPECT_NE(std::string::npos, report.find("\nanalog_gain: 1.5\n"));
 }
 
 TEST_F(StatusReportTest, PixelOrderNamesStayInsideTheirTable) {
