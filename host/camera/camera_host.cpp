@@ -290,8 +290,13 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return std::fclose(file) == 0 && ok;
 }
 
+// The built-in sensor's calibration dump: 9490 bytes, or one of its shorter
+// forms of 8006 and 8896 bytes.
+constexpr size_t kEepromSize = 9490;
+constexpr size_t kShortestEepromSize = 8006;
+
 std::vector<uint8_t> syntheticEeprom() {
-  std::vector<uint8_t> eeprom(9490);
+  std::vector<uint8_t> eeprom(kEepromSize);
   for (size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = static_cast<uint8_t>((i * 131 + 7) & 0xff);
   return eeprom;
 }
@@ -381,8 +386,11 @@ int main(int argc, char** argv) {
     eeprom = syntheticEeprom();
   } else {
     if (!readFile(options.eeprom, "EEPROM dump", &eeprom)) return 1;
-    if (eeprom.empty()) {
-      std::fprintf(stderr, "error: EEPROM dump '%s' is empty\n", options.eeprom.c_str());
+    if (eeprom.size() < kShortestEepromSize) {
+      std::fprintf(stderr,
+                   "error: EEPROM dump '%s' holds %zu bytes, the built-in sensor's dump has at "
+                   "least %zu\n",
+                   options.eeprom.c_str(), eeprom.size(), kShortestEepromSize);
       return 1;
     }
   }
