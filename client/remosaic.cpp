@@ -56,12 +56,17 @@ uint64_t widened(int32_t value) {
   return static_cast<uint64_t>(static_cast<int64_t>(value));
 }
 
+// Whether the server holds an initialised cycle.
+bool cycleRunning() {
+  const ArgumentsStorage* storage = Singleton<ArgumentsStorage>::mInst;
+  return storage != nullptr && storage->status[INIT_DONE];
+}
+
 // Whether the cycle runs with the geometry and format of the store: a second
 // init request of a cycle is answered without taking the new values over.
 bool cycleMatchesStore(const ClientStore& store) {
   const ArgumentsStorage* storage = Singleton<ArgumentsStorage>::mInst;
-  return storage != nullptr && storage->status[INIT_DONE] &&
-         storage->imgWidth == widened(store.imgWidth) &&
+  return cycleRunning() && storage->imgWidth == widened(store.imgWidth) &&
          storage->imgHeight == widened(store.imgHeight) &&
          storage->iWidth == widened(store.iWidth) && storage->iHeight == widened(store.iHeight) &&
          storage->pix_order == pix_order_of_bayer[store.bayer_order] &&
@@ -125,12 +130,6 @@ int storeAndSendInit(const s_remosaic_init_param* param) {
     return -1;
   }
   return 0;
-}
-
-// Whether the server holds an initialised cycle.
-bool cycleRunning() {
-  const ArgumentsStorage* storage = Singleton<ArgumentsStorage>::mInst;
-  return storage != nullptr && storage->status[INIT_DONE];
 }
 
 void restoreGeometry(ClientStore& store, const ClientStore& saved) {
