@@ -6,14 +6,19 @@
 // 9490-byte EEPROM dump, and checks that the output is the expected Bayer
 // mosaic. Run it with --help for the options of a real run.
 #include <android/log.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dump.h"
@@ -38,6 +43,12 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> properties;
 };
 
+// The largest frame this host allocates or reads: an unpacked 16384x16384
+// frame. The built-in sensor's full frame takes about a fifth of it.
+constexpr uint64_t kMaxFrameBytes = uint64_t{512} << 20;
+// The largest EEPROM dump it reads: a whole 512-kbit EEPROM part.
+constexpr size_t kMaxEepromBytes = size_t{64} << 10;
+
 void usage(FILE* out) {
   std::fprintf(out,
                "usage: remosaic_camera_host [options]\n"
@@ -50,16 +61,22 @@ void usage(FILE* out) {
                "  --bayer ORDER       BGGR, GBRG, GRBG or RGGB (default RGGB)\n"
                "  --input-pack TYPE   UNPACK, MIPI_PACK, PACK12_PACK or MTK_PACK (default UNPACK)\n"
                "  --output-pack TYPE  packing of the output (default UNPACK)\n"
-               "  --pad-modulo N      row padding, 16, 64 or 80 (default 16)\n"
+               "  --pad-modulo N      row padding of packed frames, 16, 64 or 80 (default 16)\n"
                "  --pedestal N        black level (default 64)\n"
                "  --frames N          frames to remosaic (default 3)\n"
                "  --prop NAME=VALUE   set a system property first (repeatable), e.g.\n"
                "                      vendor.remosaic.debug.loglevel=3\n"
                "  --dump-dir DIR      directory of the debug dumps\n"
-               "Frames: rows of the packed row length (UNPACK 2 bytes per pixel, MIPI_PACK\n"
-               "5 bytes per 4 pixels) rounded up to a multiple of the pad modulo. Frames of\n"
-               "other packings are taken as the file holds them; their output gets 2 bytes\n"
-               "a pixel.\n");
+               "Frames: a row holds WIDTH samples: UNPACK 2 bytes a sample, MIPI_PACK 5 bytes\n"
+               "per 4 samples and PACK12_PACK 3 bytes per 2 (a partial group takes a whole\n"
+               "one), MTK_PACK 10 bits a sample rounded up to whole bytes. The stride is the\n"
+               "row for UNPACK (no padding) and the row rounded up to a multiple of the pad\n"
+               "modulo for the packed formats. An input frame holds at least (HEIGHT-1)\n"
+               "strides and one row, at most HEIGHT strides; the output gets HEIGHT strides.\n"
+               "The synthetic frame takes UNPACK or MIPI_PACK and sizes in multiples of 4.\n"
+               "Frames of more than %llu MiB and EEPROM dumps of more than %zu KiB are\n"
+               "refused.\n",
+               static_cast<unsigned long long>(kMaxFrameBytes >> 20), kMaxEepromBytes >> 10);
 }
 
 bool parseInt(const char* text, int* value) {
@@ -143,7 +160,13 @@ int parseOptions(int argc, char** argv, Options* options) {
     } else if (option == "--height") {
       ok = parseInt(value.c_str(), &options->height) && options->height > 0;
     } else if (option == "--pad-modulo") {
-      ok = parseInt(value.c_str(), &options->padModulo) && options->padModulo > 0;
+      ok = parseInt(value.c_str(), &options->padModulo) &&
+           (options->padModulo == 16 || options->padModulo == 64 || options->padModulo == 80);
+      if (!ok) {
+        std::fprintf(stderr, "error: invalid value '%s' for --pad-modulo: it takes 16, 64 or 80\n",
+                     value.c_str());
+        return -1;
+      }
     } else if (option == "--pedestal") {
       ok = parseInt(value.c_str(), &options->pedestal);
     } else if (option == "--frames") {
@@ -169,20 +192,33 @@ int parseOptions(int argc, char** argv, Options* options) {
 
 // ---- frames -------------------------------------------------------------------
 
-// Row lengths are known for UNPACK and MIPI_PACK; a frame of another packing
-// is taken as its file gives it, and its output gets room for 2 bytes a pixel.
-bool knownLayout(e_remosaic_pack_type pack) {
-  return pack == UNPACK || pack == MIPI_PACK;
+// Bytes of a row of `width` samples in a packing, without padding.
+uint64_t rowLength(e_remosaic_pack_type pack, int width) {
+  const uint64_t samples = static_cast<uint64_t>(width);
+  switch (pack) {
+    case MIPI_PACK: return (samples + 3) / 4 * 5;
+    case PACK12_PACK: return (samples + 1) / 2 * 3;
+    case MTK_PACK: return (samples * 10 + 7) / 8;
+    default: return samples * 2;
+  }
 }
 
-size_t packedRow(e_remosaic_pack_type pack, int width) {
-  return pack == MIPI_PACK ? static_cast<size_t>(width) / 4 * 5 : static_cast<size_t>(width) * 2;
-}
+// Layout of a frame as the library and the vendor library take it: UNPACK rows
+// follow each other unpadded, packed rows start a multiple of the pad modulo
+// apart. A buffer must reach the end of the last row; the rest of the last
+// stride may be left out.
+struct FrameLayout {
+  uint64_t stride;
+  uint64_t least;  // (height - 1) * stride + row length
+  uint64_t full;   // height * stride
+};
 
-size_t frameStride(e_remosaic_pack_type pack, int width, int padModulo) {
-  const size_t row = packedRow(pack, width);
-  const size_t modulo = static_cast<size_t>(padModulo);
-  return (row + modulo - 1) / modulo * modulo;
+FrameLayout frameLayout(e_remosaic_pack_type pack, int width, int height, int padModulo) {
+  const uint64_t row = rowLength(pack, width);
+  const uint64_t modulo = static_cast<uint64_t>(padModulo);
+  const uint64_t stride = pack == UNPACK ? row : (row + modulo - 1) / modulo * modulo;
+  const uint64_t rows = static_cast<uint64_t>(height);
+  return {stride, (rows - 1) * stride + row, rows * stride};
 }
 
 enum Colour { RED, GREEN, BLUE };
@@ -257,21 +293,45 @@ std::string checkBayer(const Frame& frame, const Options& options) {
   return "";
 }
 
-bool readFile(const std::string& path, const char* what, std::vector<uint8_t>* bytes) {
+// Reads a whole file of at most `limit` bytes. A larger one is not read
+// through (a device such as /dev/zero never ends): *tooLarge is set and
+// nothing is kept. Errors of opening and reading are reported here.
+bool readFile(const std::string& path, const char* what, size_t limit, std::vector<uint8_t>* bytes,
+              bool* tooLarge) {
+  *tooLarge = false;
+  bytes->clear();
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     std::fprintf(stderr, "error: cannot open %s '%s': %s\n", what, path.c_str(),
                  std::strerror(errno));
     return false;
   }
-  bytes->clear();
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (static_cast<uint64_t>(info.st_size) > limit) {
+      *tooLarge = true;
+      std::fclose(file);
+      return true;
+    }
+    bytes->reserve(static_cast<size_t>(info.st_size));
+  }
   uint8_t chunk[1 << 16];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) {
+  // One byte past the limit tells a file of exactly `limit` bytes from a larger one.
+  while ((got = std::fread(chunk, 1, std::min(sizeof(chunk), limit + 1 - bytes->size()), file)) >
+         0) {
     bytes->insert(bytes->end(), chunk, chunk + got);
+    if (bytes->size() > limit) {
+      *tooLarge = true;
+      break;
+    }
   }
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
+  if (*tooLarge) {
+    std::vector<uint8_t>().swap(*bytes);
+    return true;
+  }
   if (failed) {
     std::fprintf(stderr, "error: cannot read %s '%s'\n", what, path.c_str());
     return false;
@@ -286,8 +346,15 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
                  std::strerror(errno));
     return false;
   }
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    std::fprintf(stderr, "error: cannot write output frame '%s': %s\n", path.c_str(),
+                 std::strerror(written ? errno : writeErrno));
+    return false;
+  }
+  return true;
 }
 
 // The built-in sensor's calibration dump: 9490 bytes, or one of its shorter
@@ -336,9 +403,18 @@ int applyProperties(const Options& options) {
   return 0;
 }
 
-}  // namespace
+// True when the library writes no log lines: the level property selects none.
+bool libraryLogsNothing() {
+  char level[PROP_VALUE_MAX] = {};
+  __system_property_get("vendor.remosaic.debug.loglevel", level);
+  return std::atoi(level) < 1;
+}
 
-int main(int argc, char** argv) {
+unsigned long long mebibytes(uint64_t bytes) {
+  return static_cast<unsigned long long>((bytes + (uint64_t{1} << 20) - 1) >> 20);
+}
+
+int run(int argc, char** argv) {
   Options options;
   const int parsed = parseOptions(argc, argv, &options);
   if (parsed != 0) {
@@ -357,35 +433,62 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Frame src{
-      options.inputPack, frameStride(options.inputPack, options.width, options.padModulo), {}};
-  Frame dst{
-      options.outputPack, frameStride(options.outputPack, options.width, options.padModulo), {}};
-  const size_t srcSize = src.stride * static_cast<size_t>(options.height);
-  const size_t dstSize = dst.stride * static_cast<size_t>(options.height);
+  const FrameLayout srcLayout =
+      frameLayout(options.inputPack, options.width, options.height, options.padModulo);
+  const FrameLayout dstLayout =
+      frameLayout(options.outputPack, options.width, options.height, options.padModulo);
+  for (const auto& frame : {std::make_pair(&srcLayout, options.inputPack),
+                            std::make_pair(&dstLayout, options.outputPack)}) {
+    if (frame.first->full > kMaxFrameBytes) {
+      std::fprintf(stderr,
+                   "error: a %dx%d %s frame takes %llu MiB, more than the %llu MiB this host "
+                   "allows\n",
+                   options.width, options.height, packName(frame.second),
+                   mebibytes(frame.first->full), mebibytes(kMaxFrameBytes));
+      return 2;
+    }
+  }
+
+  Frame src{options.inputPack, static_cast<size_t>(srcLayout.stride), {}};
+  Frame dst{options.outputPack, static_cast<size_t>(dstLayout.stride), {}};
   if (synthetic) {
-    src.bytes.assign(srcSize, 0);
+    src.bytes.assign(static_cast<size_t>(srcLayout.full), 0);
     fillFourCell(src, options);
   } else {
-    if (!readFile(options.input, "input frame", &src.bytes)) return 1;
-    if (src.bytes.empty()) {
-      std::fprintf(stderr, "error: input frame '%s' is empty\n", options.input.c_str());
+    bool tooLarge = false;
+    if (!readFile(options.input, "input frame", static_cast<size_t>(srcLayout.full), &src.bytes,
+                  &tooLarge)) {
       return 1;
     }
-    if (knownLayout(options.inputPack) && src.bytes.size() < srcSize) {
-      std::fprintf(stderr, "error: input frame '%s' holds %zu bytes, a %dx%d %s frame needs %zu\n",
+    if (tooLarge) {
+      std::fprintf(stderr,
+                   "error: input frame '%s' holds more than the %llu bytes of a %dx%d %s frame\n",
+                   options.input.c_str(), static_cast<unsigned long long>(srcLayout.full),
+                   options.width, options.height, packName(options.inputPack));
+      return 2;
+    }
+    if (src.bytes.size() < srcLayout.least) {
+      std::fprintf(stderr, "error: input frame '%s' holds %zu bytes, a %dx%d %s frame needs %llu\n",
                    options.input.c_str(), src.bytes.size(), options.width, options.height,
-                   packName(options.inputPack), srcSize);
+                   packName(options.inputPack), static_cast<unsigned long long>(srcLayout.least));
       return 1;
     }
   }
-  dst.bytes.assign(dstSize, 0);
+  dst.bytes.assign(static_cast<size_t>(dstLayout.full), 0);
 
   std::vector<uint8_t> eeprom;
   if (options.eeprom.empty()) {
     eeprom = syntheticEeprom();
   } else {
-    if (!readFile(options.eeprom, "EEPROM dump", &eeprom)) return 1;
+    bool tooLarge = false;
+    if (!readFile(options.eeprom, "EEPROM dump", kMaxEepromBytes, &eeprom, &tooLarge)) return 1;
+    if (tooLarge) {
+      std::fprintf(stderr,
+                   "error: EEPROM dump '%s' holds more than %zu bytes, the most this host "
+                   "reads\n",
+                   options.eeprom.c_str(), kMaxEepromBytes);
+      return 2;
+    }
     if (eeprom.size() < kShortestEepromSize) {
       std::fprintf(stderr,
                    "error: EEPROM dump '%s' holds %zu bytes, the built-in sensor's dump has at "
@@ -435,24 +538,47 @@ int main(int argc, char** argv) {
       if (!mismatch.empty()) ok = false;
     }
   }
+  const bool callFailed = !ok && mismatch.empty();
   timedVoid("remosaic_deinit", [] { remosaic_deinit(); });
 
+  bool written = true;
   if (ok && !options.output.empty()) {
-    if (writeFile(options.output, dst.bytes)) {
+    written = writeFile(options.output, dst.bytes);
+    if (written) {
       std::printf("  wrote %zu bytes to %s\n", dst.bytes.size(), options.output.c_str());
-    } else {
-      std::fprintf(stderr, "error: cannot write output frame '%s'\n", options.output.c_str());
-      ok = false;
     }
   }
 
-  if (ok) {
+  if (ok && written) {
     std::printf("PASS: %d frame%s remosaiced into a %s Bayer mosaic%s\n", options.frames,
                 options.frames == 1 ? "" : "s", orderName(options.order),
                 synthetic ? " and checked" : "");
     return 0;
   }
-  std::printf("FAIL: %s\n", !mismatch.empty() ? "the output is not the expected Bayer mosaic"
-                                              : "a library call failed");
+  if (!mismatch.empty()) {
+    std::printf("FAIL: the output is not the expected Bayer mosaic\n");
+  } else if (callFailed) {
+    std::printf("FAIL: a library call failed\n");
+    if (libraryLogsNothing()) {
+      std::printf(
+          "hint: the library logs nothing at the default log level; rerun with --prop "
+          "vendor.remosaic.debug.loglevel=1 to see why\n");
+    }
+  } else {
+    std::printf("FAIL: the output frame could not be written to '%s'\n", options.output.c_str());
+  }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The frames are large; a machine short of memory ends the run with a
+  // message instead of an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "error: out of memory\n");
+    return 2;
+  }
 }
