@@ -32,14 +32,18 @@
 #include "remosaic_client.h"
 #include "vendorlib_test.h"
 
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_WITH_ASAN 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define FUZZ_WITH_ASAN 1
+#endif
+#endif
+#ifdef FUZZ_WITH_ASAN
 #include <sanitizer/asan_interface.h>
 #define FUZZ_POISON(addr, size) ASAN_POISON_MEMORY_REGION(addr, size)
 #define FUZZ_UNPOISON(addr, size) ASAN_UNPOISON_MEMORY_REGION(addr, size)
-#endif
-#endif
-#ifndef FUZZ_POISON
+#else
 #define FUZZ_POISON(addr, size) ((void)(addr), (void)(size))
 #define FUZZ_UNPOISON(addr, size) ((void)(addr), (void)(size))
 #endif
@@ -422,8 +426,8 @@ void opProcess(Input& in, Model& model) {
   }
   const size_t width = ref.width > 0 ? static_cast<size_t>(ref.width) : 0;
   const size_t height = ref.height > 0 ? static_cast<size_t>(ref.height) : 0;
-  const uint32_t inPack = ref.inPack < PACK_MAX ? ref.inPack : UNPACK;
-  const uint32_t outPack = ref.outPack < PACK_MAX ? ref.outPack : UNPACK;
+  const uint32_t inPack = ref.inPack < PACK_MAX ? ref.inPack : uint32_t{UNPACK};
+  const uint32_t outPack = ref.outPack < PACK_MAX ? ref.outPack : uint32_t{UNPACK};
   const size_t leastIn = leastFrameSize(inPack, width, height, ref.padModulo);
   const size_t leastOut = leastFrameSize(outPack, width, height, ref.padModulo);
   const BufferChoice srcChoice =
