@@ -1,0 +1,36 @@
+# Cross build for AArch64 Linux with Debian's cross compiler
+# (g++-aarch64-linux-gnu) against Debian's multiarch arm64 packages
+# (android-liblog-dev:arm64, libgtest-dev:arm64, libgmock-dev:arm64):
+#
+#   cmake -S . -B build/aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+#
+# The programs it builds run under qemu-aarch64, so CTest runs the tests as it
+# does on the host.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(REMOSAIC_CROSS_TRIPLE aarch64-linux-gnu)
+set(CMAKE_C_COMPILER ${REMOSAIC_CROSS_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${REMOSAIC_CROSS_TRIPLE}-g++)
+# Multiarch: libraries of arm64 packages sit in /usr/lib/aarch64-linux-gnu.
+set(CMAKE_LIBRARY_ARCHITECTURE ${REMOSAIC_CROSS_TRIPLE})
+
+# The cross compiler's own C and C++ runtime is installed under
+# /usr/aarch64-linux-gnu; the arm64 packages of the libraries go to the host's
+# /usr with their architecture's library folders, and their headers are the
+# host's. Both are find roots; programs (the cross binutils, qemu) are the
+# host's.
+set(REMOSAIC_CROSS_SYSROOT /usr/${REMOSAIC_CROSS_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH ${REMOSAIC_CROSS_SYSROOT} /)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Tests, test discovery and any other program of the build run under
+# emulation, with the cross runtime's loader and libraries.
+find_program(REMOSAIC_QEMU_AARCH64 qemu-aarch64)
+if(NOT REMOSAIC_QEMU_AARCH64)
+  message(FATAL_ERROR "qemu-aarch64 not found: install qemu-user")
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${REMOSAIC_QEMU_AARCH64} -L ${REMOSAIC_CROSS_SYSROOT})
