@@ -28,9 +28,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Tests, test discovery and any other program of the build run under
-# emulation, with the cross runtime's loader and libraries.
+# emulation, with the cross runtime's loader and libraries. Without qemu the
+# build still works; its tests then fail to start.
 find_program(REMOSAIC_QEMU_AARCH64 qemu-aarch64)
-if(NOT REMOSAIC_QEMU_AARCH64)
-  message(FATAL_ERROR "qemu-aarch64 not found: install qemu-user")
+if(REMOSAIC_QEMU_AARCH64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${REMOSAIC_QEMU_AARCH64} -L ${REMOSAIC_CROSS_SYSROOT})
+else()
+  message(WARNING "qemu-aarch64 not found (install qemu-user): the tests are built but cannot run here")
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${REMOSAIC_QEMU_AARCH64} -L ${REMOSAIC_CROSS_SYSROOT})
