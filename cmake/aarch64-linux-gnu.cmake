@@ -28,11 +28,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Tests, test discovery and any other program of the build run under
-# emulation, with the cross runtime's loader and libraries. Without qemu the
-# build still works; its tests then fail to start.
+# emulation. Their loader must come from the same C library as the libc.so.6
+# it then loads: the arm64 packages bring the multiarch C library (libc6:arm64,
+# loader /lib/ld-linux-aarch64.so.1, libraries in /lib/aarch64-linux-gnu, which
+# the loader searches first), and the cross runtime's loader may be of another
+# glibc release. So qemu's library root is / where that C library is
+# installed, else the cross runtime's folder. Without qemu the build still
+# works; its tests then fail to start.
+if(EXISTS /lib/ld-linux-aarch64.so.1)
+  set(REMOSAIC_CROSS_RUN_ROOT /)
+else()
+  set(REMOSAIC_CROSS_RUN_ROOT ${REMOSAIC_CROSS_SYSROOT})
+endif()
 find_program(REMOSAIC_QEMU_AARCH64 qemu-aarch64)
 if(REMOSAIC_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${REMOSAIC_QEMU_AARCH64} -L ${REMOSAIC_CROSS_SYSROOT})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${REMOSAIC_QEMU_AARCH64} -L ${REMOSAIC_CROSS_RUN_ROOT})
 else()
   message(WARNING "qemu-aarch64 not found (install qemu-user): the tests are built but cannot run here")
 endif()
