@@ -57,9 +57,10 @@ struct Symbol {
   std::string name;
 };
 
-// The defined dynamic symbols, as nm lists them demangled.
+// The defined dynamic symbols, as the toolchain's nm lists them demangled.
 bool definedSymbols(std::vector<Symbol>* symbols, std::string* error) {
-  const std::string command = std::string("nm -DC --defined-only '") + REMOSAIC_LIBRARY_FILE + "'";
+  const std::string command =
+      std::string("'") + REMOSAIC_NM + "' -DC --defined-only '" + REMOSAIC_LIBRARY_FILE + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     *error = "cannot run: " + command;
