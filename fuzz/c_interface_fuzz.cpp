@@ -534,6 +534,8 @@ constexpr int kMaxOperations = 64;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   __android_log_set_logger(discardLog);
+  // Each gain-map generation prints a line of its own on standard output.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) fail("cannot silence standard output");
   char pattern[] = "/tmp/remosaic_c_interface_fuzz_XXXXXX";
   if (mkdtemp(pattern) == nullptr) fail("cannot make the dump directory");
   gDumpDir = pattern;

@@ -1,5 +1,6 @@
 // Runs a libFuzzer harness over files and folders of inputs without libFuzzer:
-// the suite replays the committed seeds and reproducers in every build.
+// the suite replays the committed seeds and reproducers in every build. The
+// harness may silence standard output, so this writes to standard error.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,7 @@ bool replay(const std::filesystem::path& file) {
   }
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
-  std::printf("replaying %s\n", file.c_str());
-  std::fflush(stdout);
+  std::fprintf(stderr, "replaying %s\n", file.c_str());
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   return true;
 }
@@ -49,6 +49,6 @@ int main(int argc, char** argv) {
       ++count;
     }
   }
-  std::printf("replayed %d inputs\n", count);
+  std::fprintf(stderr, "replayed %d inputs\n", count);
   return count > 0 ? 0 : 1;
 }
