@@ -1,4 +1,3 @@
-#include <cinttypes>
 #include <cstdint>
 #include <exception>
 #include <random>
@@ -74,16 +73,14 @@ bool frameBuffersFit(const ArgumentsStorage& storage, int32_t capability,
   if (!frameLayout(storage.iWidth, storage.iHeight, inputPack, padModulo, &input) ||
       !frameLayout(storage.iWidth, storage.iHeight, outputPack, padModulo, &output)) {
     REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doProcess", 716,
-                 "frame %" PRIu64 "x%" PRIu64
-                 " cannot be laid out (pack types %d, %d, pad "
-                 "modulo %d)",
+                 "frame %lux%lu cannot be laid out (pack types %d, %d, pad modulo %d)",
                  storage.iWidth, storage.iHeight, inputPack, outputPack, padModulo);
     return false;
   }
   if (request.src_numBytes < input.leastBytes || request.dst_numBytes < output.leastBytes) {
     REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doProcess", 719,
-                 "buffer smaller than the frame, src size : %" PRIu64 " (least %" PRIu64
-                 "), dst size : %" PRIu64 " (least %" PRIu64 ")",
+                 "buffer smaller than the frame, src size : %lu (least %lu), dst size : %lu "
+                 "(least %lu)",
                  request.src_numBytes, input.leastBytes, request.dst_numBytes, output.leastBytes);
     return false;
   }
