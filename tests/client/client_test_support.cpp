@@ -183,8 +183,11 @@ uint16_t readSample(const std::vector<uint8_t>& frame, const FrameFormat& format
 
 }  // namespace
 
+// Unpacked rows follow each other unpadded; packed rows are padded to a
+// multiple of the pad modulo.
 size_t FrameFormat::stride() const {
   const size_t row = packedRow(pack, width);
+  if (pack == UNPACK) return row;
   const size_t modulo = static_cast<size_t>(padModulo);
   return (row + modulo - 1) / modulo * modulo;
 }
