@@ -82,6 +82,27 @@ int storeAndSendInit(const s_remosaic_init_param* param) {
                  "Invalid argument! parameter addr is nullptr!!\n");
     return -1;
   }
+  // The record is checked before anything is stored: a refused call leaves
+  // the store as it was, so a later recovery rebuilds only the cycle that was
+  // last accepted.
+  const uint32_t inputPack = rawEnum(&param->input_pack_type);
+  if (inputPack >= PACK_MAX) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 782,
+                 "Input type is invalid!! (input type:%d)\n", static_cast<int>(inputPack));
+    return -1;
+  }
+  const uint32_t outputPack = rawEnum(&param->output_pack_type);
+  if (outputPack >= PACK_MAX) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 787,
+                 "Output type is invalid!! (output type:%d)\n", static_cast<int>(outputPack));
+    return -1;
+  }
+  if (!isPadModulo(param->pad_modulo)) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 792,
+                 "Pad modulo is invalid!! (pad module:%d)\n", param->pad_modulo);
+    return -1;
+  }
+
   ClientStore& store = client_store;
   store.imgWidth = param->width;
   store.iWidth = param->width;
@@ -89,26 +110,9 @@ int storeAndSendInit(const s_remosaic_init_param* param) {
   store.iHeight = param->height;
   store.bayer_order = rawEnum(&param->bayer_order);
   store.pedestal = param->pedestal;
-  store.input_pack_type = rawEnum(&param->input_pack_type);
-  if (store.input_pack_type >= PACK_MAX) {
-    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 782,
-                 "Input type is invalid!! (input type:%d)\n",
-                 static_cast<int>(store.input_pack_type));
-    return -1;
-  }
-  store.output_pack_type = rawEnum(&param->output_pack_type);
-  if (store.output_pack_type >= PACK_MAX) {
-    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 787,
-                 "Output type is invalid!! (output type:%d)\n",
-                 static_cast<int>(store.output_pack_type));
-    return -1;
-  }
+  store.input_pack_type = inputPack;
+  store.output_pack_type = outputPack;
   store.pad_modulo = param->pad_modulo;
-  if (!isPadModulo(store.pad_modulo)) {
-    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 792,
-                 "Pad modulo is invalid!! (pad module:%d)\n", store.pad_modulo);
-    return -1;
-  }
   store.camera_number = 0;
 
   logVersion();
@@ -144,10 +148,10 @@ void restoreGeometry(ClientStore& store, const ClientStore& saved) {
   store.pad_modulo = saved.pad_modulo;
 }
 
-// What a refused call leaves in the store is what a later recovery sends.
-// While a cycle runs, the store keeps that cycle's geometry and format: a
-// cycle rebuilt with the refused values would not fit the buffers the host
-// goes on using.
+// What a call refused after its own checks leaves in the store is what a
+// later recovery sends. While a cycle runs, the store keeps that cycle's
+// geometry and format: a cycle rebuilt with the refused values would not fit
+// the buffers the host goes on using.
 int initCall(const s_remosaic_init_param* param) {
   const ClientStore saved = client_store;
   const int result = storeAndSendInit(param);

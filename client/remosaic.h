@@ -49,7 +49,9 @@ typedef struct s_remosaic_ad_gain {
   float digital_gain;
 } s_remosaic_ad_gain;
 
-/* Starts a cycle with the frame geometry and format. */
+/* Starts a cycle with the frame geometry and format. A record refused for
+ * its pack types or pad modulo changes nothing: the library keeps the last
+ * accepted one. */
 REMOSAIC_EXPORT int remosaic_init(const s_remosaic_init_param* param);
 
 /* Hands over the sensor module's EEPROM dump (kept until remosaic_deinit)
