@@ -166,19 +166,33 @@ int gainmapGenCall(const unsigned char* eep_buf_addr, unsigned long size) {
     return -1;
   }
   ClientStore& store = client_store;
+  // Every refusal is decided before the copy, its size or the section sizes
+  // change.
   // Once sections of the copy have been sent, the server (and through it the
   // vendor library) points into it: it is never replaced within the cycle.
-  if (store.eep_copy != nullptr && size > store.eep_capacity && !store.eep_sent) {
-    delete[] store.eep_copy;
-    store.eep_copy = nullptr;
-    store.eep_capacity = 0;
-  }
-  if (store.eep_copy != nullptr && size > store.eep_capacity) {
+  if (store.eep_copy != nullptr && size > store.eep_capacity && store.eep_sent) {
     REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1134,
                  "eep size %lu is larger than the copy of this cycle (%lu bytes), "
                  "remosaic_deinit must be called first",
                  size, static_cast<unsigned long>(store.eep_capacity));
     return -1;
+  }
+  // Without a camera the sections are cut, and the dump checked, when a
+  // recovery sends it.
+  if (store.camera_number != -1) {
+    const SectionCut cut = cutSections(store.camera_number, size);
+    if (!cut.fits) {
+      REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1136,
+                   "eep size %lu does not hold its sections (%lld bytes)", size,
+                   static_cast<long long>(cut.total));
+      return -1;
+    }
+  }
+
+  if (store.eep_copy != nullptr && size > store.eep_capacity) {
+    delete[] store.eep_copy;
+    store.eep_copy = nullptr;
+    store.eep_capacity = 0;
   }
   if (store.eep_copy == nullptr) {
     store.eep_copy = new (std::nothrow) uint8_t[size];

@@ -148,11 +148,53 @@ TEST_F(EepromTest, DumpShorterThanItsSectionsIsRefused) {
   const std::vector<uint8_t> eeprom = makeEeprom(8000);
   LogCapture log;
   EXPECT_EQ(-1, remosaic_gainmap_gen(eeprom.data(), eeprom.size()));
-  EXPECT_TRUE(
-      log.has("(RemosaicClient) <remosaic_gainmap_gen_impl:362> eep size 8000 does not hold its "
-              "sections (9490 bytes)"));
+  EXPECT_TRUE(log.has(
+      "(RemosaicClient) <remosaic_gainmap_gen:1136> eep size 8000 does not hold its sections "
+      "(9490 bytes)"));
   EXPECT_TRUE(requestNumbers(log).empty());
+  EXPECT_EQ(nullptr, client_store.eep_copy);
+  EXPECT_EQ(0u, client_store.eep_size);
   EXPECT_EQ(nullptr, storage()->eep.addr);
+}
+
+// A short dump after the server lost the cycle's gain maps (every attempt of
+// a frame threw) is refused before it touches the copy: the recovery of the
+// next frame still generates the gain maps from the cycle's dump.
+TEST_F(EepromTest, RefusedShortDumpKeepsTheCycleCopy) {
+  const FrameFormat format = {128, 64, BAYER_RGGB, UNPACK, 64};
+  std::vector<uint8_t> src = makeFourCellFrame(format);
+  std::vector<uint8_t> dst(format.size(), 0);
+  const std::vector<uint8_t> cycleDump = makeEeprom(9490);
+  for (const size_t shortSize : {size_t{8500}, size_t{9489}, size_t{0}}) {
+    SCOPED_TRACE(shortSize);
+    startCycle(initParam(128, 64));
+    throwAtEveryAttemptOfTheNextFrame();
+    ASSERT_EQ(-1, remosaic_process(src.data(), src.size(), dst.data(), dst.size()));
+    ASSERT_FALSE(storage()->status[remosaic::INIT_DONE]);
+    uint8_t* const copy = client_store.eep_copy;
+
+    // One byte more than is handed over, so that even 0 bytes come at an address.
+    const std::vector<uint8_t> shortDump(shortSize + 1, 0x5a);
+    LogCapture log;
+    EXPECT_EQ(-1, remosaic_gainmap_gen(shortDump.data(), shortSize));
+    EXPECT_TRUE(hasLineStartingWith(log, "(RemosaicClient) <remosaic_gainmap_gen:1136> eep size "));
+    EXPECT_TRUE(requestNumbers(log).empty());
+    EXPECT_EQ(copy, client_store.eep_copy);
+    EXPECT_EQ(9490u, client_store.eep_size);
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 9490), cycleDump);
+    EXPECT_EQ(4096, EEPROM_CFA_XTC_SIZE[0]);
+
+    log.clear();
+    std::fill(dst.begin(), dst.end(), 0);
+    EXPECT_EQ(0, remosaic_process(src.data(), src.size(), dst.data(), dst.size()));
+    EXPECT_EQ(std::vector<uint32_t>({6, 1, 2, 6}), requestNumbers(log));
+    EXPECT_TRUE(storage()->status[remosaic::GAINMAP_GEN_DONE]);
+    EXPECT_EQ(4096u, storage()->eep.numBytes);
+    EXPECT_FALSE(log.has(
+        "(RemosaicServer) <doProcess:675> gainmap is not called, gainmap bypass sequence start"));
+    EXPECT_EQ("", checkBayerFrame(format, dst));
+    remosaic_deinit();
+  }
 }
 
 }  // namespace
