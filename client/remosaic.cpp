@@ -159,6 +159,19 @@ int initCall(const s_remosaic_init_param* param) {
   return result;
 }
 
+// Whether the cycle's gain maps have been generated from the copy: the server
+// then reads the copy's sections at every frame and answers any further
+// gain-map request without looking at them.
+bool gainMapsGenerated() {
+  const ArgumentsStorage* storage = Singleton<ArgumentsStorage>::mInst;
+  return storage != nullptr && storage->status[GAINMAP_GEN_DONE];
+}
+
+bool holdsDump(const ClientStore& store, const unsigned char* dump, unsigned long size) {
+  return store.eep_copy != nullptr && store.eep_size == size &&
+         std::memcmp(store.eep_copy, dump, size) == 0;
+}
+
 int gainmapGenCall(const unsigned char* eep_buf_addr, unsigned long size) {
   if (eep_buf_addr == nullptr) {
     REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1130,
@@ -168,6 +181,13 @@ int gainmapGenCall(const unsigned char* eep_buf_addr, unsigned long size) {
   ClientStore& store = client_store;
   // Every refusal is decided before the copy, its size or the section sizes
   // change.
+  if (gainMapsGenerated() && !holdsDump(store, eep_buf_addr, size)) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1135,
+                 "eep dump of %lu bytes differs from the one of %lu bytes this cycle's gain maps "
+                 "were generated from, remosaic_deinit must be called first",
+                 size, static_cast<unsigned long>(store.eep_size));
+    return -1;
+  }
   // Once sections of the copy have been sent, the server (and through it the
   // vendor library) points into it: it is never replaced within the cycle.
   if (store.eep_copy != nullptr && size > store.eep_capacity && store.eep_sent) {
