@@ -58,7 +58,7 @@ REMOSAIC_EXPORT int remosaic_init(const s_remosaic_init_param* param);
  * and has the calibration gain maps generated. Once they are generated, a
  * dump other than theirs is refused until remosaic_deinit; before that, a
  * dump may not be larger than one already handed to the gain-map generation
- * of the cycle. A refused dump changes nothing. */
+ * of the cycle. A dump refused for its size or content changes nothing. */
 REMOSAIC_EXPORT int remosaic_gainmap_gen(const unsigned char* eep_buf_addr, unsigned long size);
 
 /* White-balance gains of the next frame. */
