@@ -49,12 +49,16 @@ typedef struct s_remosaic_ad_gain {
   float digital_gain;
 } s_remosaic_ad_gain;
 
-/* Starts a cycle with the frame geometry and format. */
+/* Starts a cycle with the frame geometry and format. A record refused for
+ * its pack types or pad modulo changes nothing: the library keeps the last
+ * accepted one. */
 REMOSAIC_EXPORT int remosaic_init(const s_remosaic_init_param* param);
 
 /* Hands over the sensor module's EEPROM dump (kept until remosaic_deinit)
- * and has the calibration gain maps generated. Within one cycle a dump may
- * not be larger than the first one. */
+ * and has the calibration gain maps generated. Once they are generated, a
+ * dump other than theirs is refused until remosaic_deinit; before that, a
+ * dump may not be larger than one already handed to the gain-map generation
+ * of the cycle. A dump refused for its size or content changes nothing. */
 REMOSAIC_EXPORT int remosaic_gainmap_gen(const unsigned char* eep_buf_addr, unsigned long size);
 
 /* White-balance gains of the next frame. */

@@ -254,6 +254,23 @@ void ClientTest::TearDown() {
   RemosaicTest::TearDown();
 }
 
+void ClientTest::throwAtEveryAttemptOfTheNextFrame() {
+  // 2040 x 1536 samples: the crosstalk gain map of the 8160x6144 sensor.
+  static bool armAgain;
+  armAgain = true;
+  static const remosaic::ServerAllocator rearming = {
+      [](uint64_t numBytes) -> uint8_t* {
+        if (numBytes == 6266880 && armAgain) {
+          armAgain = false;
+          remosaic_test::vendorlibHooks()->throw_next(2, "vendor failure again");
+        }
+        return new (std::nothrow) uint8_t[numBytes];
+      },
+      [](uint8_t* bytes) { delete[] bytes; }};
+  remosaic::setServerAllocator(&rearming);
+  remosaic_test::vendorlibHooks()->throw_next(1, "vendor failure");
+}
+
 void ClientTest::startCycle(const s_remosaic_init_param& param) {
   ASSERT_EQ(0, remosaic_init(&param));
   const std::vector<uint8_t> eeprom = makeEeprom(9490);
