@@ -82,6 +82,27 @@ int storeAndSendInit(const s_remosaic_init_param* param) {
                  "Invalid argument! parameter addr is nullptr!!\n");
     return -1;
   }
+  // The record is checked before anything is stored: a refused call leaves
+  // the store as it was, so a later recovery rebuilds only the cycle that was
+  // last accepted.
+  const uint32_t inputPack = rawEnum(&param->input_pack_type);
+  if (inputPack >= PACK_MAX) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 782,
+                 "Input type is invalid!! (input type:%d)\n", static_cast<int>(inputPack));
+    return -1;
+  }
+  const uint32_t outputPack = rawEnum(&param->output_pack_type);
+  if (outputPack >= PACK_MAX) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 787,
+                 "Output type is invalid!! (output type:%d)\n", static_cast<int>(outputPack));
+    return -1;
+  }
+  if (!isPadModulo(param->pad_modulo)) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 792,
+                 "Pad modulo is invalid!! (pad module:%d)\n", param->pad_modulo);
+    return -1;
+  }
+
   ClientStore& store = client_store;
   store.imgWidth = param->width;
   store.iWidth = param->width;
@@ -89,26 +110,9 @@ int storeAndSendInit(const s_remosaic_init_param* param) {
   store.iHeight = param->height;
   store.bayer_order = rawEnum(&param->bayer_order);
   store.pedestal = param->pedestal;
-  store.input_pack_type = rawEnum(&param->input_pack_type);
-  if (store.input_pack_type >= PACK_MAX) {
-    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 782,
-                 "Input type is invalid!! (input type:%d)\n",
-                 static_cast<int>(store.input_pack_type));
-    return -1;
-  }
-  store.output_pack_type = rawEnum(&param->output_pack_type);
-  if (store.output_pack_type >= PACK_MAX) {
-    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 787,
-                 "Output type is invalid!! (output type:%d)\n",
-                 static_cast<int>(store.output_pack_type));
-    return -1;
-  }
+  store.input_pack_type = inputPack;
+  store.output_pack_type = outputPack;
   store.pad_modulo = param->pad_modulo;
-  if (!isPadModulo(store.pad_modulo)) {
-    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init", 792,
-                 "Pad modulo is invalid!! (pad module:%d)\n", store.pad_modulo);
-    return -1;
-  }
   store.camera_number = 0;
 
   logVersion();
@@ -144,15 +148,28 @@ void restoreGeometry(ClientStore& store, const ClientStore& saved) {
   store.pad_modulo = saved.pad_modulo;
 }
 
-// What a refused call leaves in the store is what a later recovery sends.
-// While a cycle runs, the store keeps that cycle's geometry and format: a
-// cycle rebuilt with the refused values would not fit the buffers the host
-// goes on using.
+// What a call refused after its own checks leaves in the store is what a
+// later recovery sends. While a cycle runs, the store keeps that cycle's
+// geometry and format: a cycle rebuilt with the refused values would not fit
+// the buffers the host goes on using.
 int initCall(const s_remosaic_init_param* param) {
   const ClientStore saved = client_store;
   const int result = storeAndSendInit(param);
   if (result != 0 && cycleRunning()) restoreGeometry(client_store, saved);
   return result;
+}
+
+// Whether the cycle's gain maps have been generated from the copy: the server
+// then reads the copy's sections at every frame and answers any further
+// gain-map request without looking at them.
+bool gainMapsGenerated() {
+  const ArgumentsStorage* storage = Singleton<ArgumentsStorage>::mInst;
+  return storage != nullptr && storage->status[GAINMAP_GEN_DONE];
+}
+
+bool holdsDump(const ClientStore& store, const unsigned char* dump, unsigned long size) {
+  return store.eep_copy != nullptr && store.eep_size == size &&
+         std::memcmp(store.eep_copy, dump, size) == 0;
 }
 
 int gainmapGenCall(const unsigned char* eep_buf_addr, unsigned long size) {
@@ -162,19 +179,40 @@ int gainmapGenCall(const unsigned char* eep_buf_addr, unsigned long size) {
     return -1;
   }
   ClientStore& store = client_store;
+  // Every refusal is decided before the copy, its size or the section sizes
+  // change.
+  if (gainMapsGenerated() && !holdsDump(store, eep_buf_addr, size)) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1135,
+                 "eep dump of %lu bytes differs from the one of %lu bytes this cycle's gain maps "
+                 "were generated from, remosaic_deinit must be called first",
+                 size, static_cast<unsigned long>(store.eep_size));
+    return -1;
+  }
   // Once sections of the copy have been sent, the server (and through it the
   // vendor library) points into it: it is never replaced within the cycle.
-  if (store.eep_copy != nullptr && size > store.eep_capacity && !store.eep_sent) {
-    delete[] store.eep_copy;
-    store.eep_copy = nullptr;
-    store.eep_capacity = 0;
-  }
-  if (store.eep_copy != nullptr && size > store.eep_capacity) {
+  if (store.eep_copy != nullptr && size > store.eep_capacity && store.eep_sent) {
     REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1134,
                  "eep size %lu is larger than the copy of this cycle (%lu bytes), "
                  "remosaic_deinit must be called first",
                  size, static_cast<unsigned long>(store.eep_capacity));
     return -1;
+  }
+  // Without a camera the sections are cut, and the dump checked, when a
+  // recovery sends it.
+  if (store.camera_number != -1) {
+    const SectionCut cut = cutSections(store.camera_number, size);
+    if (!cut.fits) {
+      REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1136,
+                   "eep size %lu does not hold its sections (%lld bytes)", size,
+                   static_cast<long long>(cut.total));
+      return -1;
+    }
+  }
+
+  if (store.eep_copy != nullptr && size > store.eep_capacity) {
+    delete[] store.eep_copy;
+    store.eep_copy = nullptr;
+    store.eep_capacity = 0;
   }
   if (store.eep_copy == nullptr) {
     store.eep_copy = new (std::nothrow) uint8_t[size];

@@ -49,12 +49,16 @@ typedef struct s_remosaic_ad_gain {
   float digital_gain;
 } s_remosaic_ad_gain;
 
-/* Starts a cycle with the frame geometry and format. */
+/* Starts a cycle with the frame geometry and format. A record refused for
+ * its pack types or pad modulo changes nothing: the library keeps the last
+ * accepted one. */
 REMOSAIC_EXPORT int remosaic_init(const s_remosaic_init_param* param);
 
 /* Hands over the sensor module's EEPROM dump (kept until remosaic_deinit)
- * and has the calibration gain maps generated. Within one cycle a dump may
- * not be larger than the first one. */
+ * and has the calibration gain maps generated. Once they are generated, a
+ * dump other than theirs is refused until remosaic_deinit; before that, a
+ * dump may not be larger than one already handed to the gain-map generation
+ * of the cycle. A dump refused for its size or content changes nothing. */
 REMOSAIC_EXPORT int remosaic_gainmap_gen(const unsigned char* eep_buf_addr, unsigned long size);
 
 /* White-balance gains of the next frame. */
@@ -63,7 +67,21 @@ REMOSAIC_EXPORT int remosaic_process_param_set(const s_remosaic_wb_gain* param);
 /* Total, analog and digital gain of the next frame. */
 REMOSAIC_EXPORT int remosaic_process_gain_set(const s_remosaic_ad_gain* param);
 
-/* Remosaics one frame from src into dst. */
+/* Remosaics one frame from src into dst.
+ * src_size and dst_size must each cover the whole frame, in the geometry,
+ * pack types and pad modulo of remosaic_init (src in the input packing, dst
+ * in the output packing):
+ *   row length: UNPACK 2 bytes a pixel; MIPI_PACK 5 bytes per 4 pixels and
+ *     PACK12_PACK 3 bytes per 2 pixels, a started group counting whole;
+ *     MTK_PACK 10 bits a pixel, rounded up to whole bytes;
+ *   row stride: the row length for UNPACK; for the packed formats the row
+ *     length rounded up to a multiple of pad_modulo;
+ *   least size: (height - 1) x stride + row length (no padding is needed
+ *     after the last row).
+ * A 3996x3000 frame comes in rows of 4000 pixels (8000 bytes), of which the
+ * 3996 pixels from byte 4 on are used; each buffer holds at least
+ * 4 + 2999 x 8000 + 7992 = 23999996 bytes. A call with a smaller buffer is
+ * refused with -1. */
 REMOSAIC_EXPORT int remosaic_process(unsigned char* src, unsigned long src_size, unsigned char* dst,
                                      unsigned long dst_size);
 

@@ -35,13 +35,16 @@ namespace {
 
 constexpr int kRequestFailed = -1;
 
-// An enumeration field of a request record takes the stored raw value bit for
-// bit; the record is only read back as a 32-bit number.
-e_remosaic_pack_type packTypeOf(uint32_t raw) {
-  e_remosaic_pack_type type;
-  static_assert(sizeof(type) == sizeof(raw), "32-bit enumeration");
-  std::memcpy(&type, &raw, sizeof(type));
-  return type;
+// A stored pack type as the enumeration of the request record; false for a
+// number that is no pack type, which is never converted.
+bool packTypeOf(uint32_t raw, e_remosaic_pack_type* type) {
+  switch (raw) {
+    case UNPACK: *type = UNPACK; return true;
+    case MIPI_PACK: *type = MIPI_PACK; return true;
+    case PACK12_PACK: *type = PACK12_PACK; return true;
+    case MTK_PACK: *type = MTK_PACK; return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -105,6 +108,15 @@ int sendInit(int* requestResult) {
   }
 
   RequestInitParam request{};
+  // remosaic_init stores only checked pack types; anything else is never sent.
+  if (!packTypeOf(store.input_pack_type, &request.input_pack_type) ||
+      !packTypeOf(store.output_pack_type, &request.output_pack_type)) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init_impl", 240,
+                 "invalid pack types in the store (input %u, output %u)",
+                 static_cast<unsigned>(store.input_pack_type),
+                 static_cast<unsigned>(store.output_pack_type));
+    return -1;
+  }
   request.requestNum = REQUEST_INIT;
   request.imgWidth = static_cast<uint64_t>(static_cast<int64_t>(store.imgWidth));
   request.imgHeight = static_cast<uint64_t>(static_cast<int64_t>(store.imgHeight));
@@ -113,8 +125,6 @@ int sendInit(int* requestResult) {
   request.pix_order = pix_order_of_bayer[store.bayer_order];
   request.pedestal = store.pedestal;
   request.camera_number = store.camera_number;
-  request.input_pack_type = packTypeOf(store.input_pack_type);
-  request.output_pack_type = packTypeOf(store.output_pack_type);
   request.pad_modulo = store.pad_modulo;
 
   const int rc = requestService(request);
@@ -142,6 +152,29 @@ constexpr DumpSizeRule kDumpSizeRules[] = {{8006, 2612}, {9490, 4096}, {8896, 35
 
 }  // namespace
 
+SectionCut cutSections(int camera, uint64_t dumpSize) {
+  SectionCut cut{};
+  cut.cfa = EEPROM_CFA_XTC_SIZE[camera];
+  for (const DumpSizeRule& rule : kDumpSizeRules) {
+    if (dumpSize == rule.dumpSize) {
+      cut.cfa = rule.cfaSize;
+      cut.fixedBySize = true;
+      break;
+    }
+  }
+  const int64_t sizes[5] = {cut.cfa, EEPROM_CFA_XTC2_SIZE[camera], EEPROM_SENSOR_XTC_SIZE[camera],
+                            EEPROM_VRDX_XTC_SIZE[camera], EEPROM_GGC_SIZE[camera]};
+  bool negative = false;
+  for (int i = 0; i < 5; ++i) {
+    cut.sizes[i] = sizes[i];
+    negative = negative || sizes[i] < 0;
+    cut.total += sizes[i];
+  }
+  // The server and the vendor library read each section whole.
+  cut.fits = !negative && static_cast<uint64_t>(cut.total) <= dumpSize;
+  return cut;
+}
+
 int sendGainmapGen() {
   ClientStore& store = client_store;
   if (store.eep_copy == nullptr) {
@@ -155,37 +188,20 @@ int sendGainmapGen() {
     return -1;
   }
   const int camera = store.camera_number;
-  int32_t cfa = EEPROM_CFA_XTC_SIZE[camera];
   REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_INFO, "remosaic_gainmap_gen_impl", 344,
                "the gainmap size: %zu\n", static_cast<size_t>(store.eep_size));
-  for (const DumpSizeRule& rule : kDumpSizeRules) {
-    if (store.eep_size == rule.dumpSize) {
-      cfa = rule.cfaSize;
-      // Kept for the rest of the process: later dumps of other sizes are cut
-      // with it too.
-      EEPROM_CFA_XTC_SIZE[camera] = cfa;
-      break;
-    }
-  }
+  const SectionCut cut = cutSections(camera, store.eep_size);
   REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_INFO, "remosaic_gainmap_gen_impl", 355,
-               "the xtc size: %zu\n", static_cast<size_t>(cfa));
-
-  // The five sections lie back to back from the start of the copy; the server
-  // and the vendor library read each of them whole.
-  const int64_t sizes[5] = {cfa, EEPROM_CFA_XTC2_SIZE[camera], EEPROM_SENSOR_XTC_SIZE[camera],
-                            EEPROM_VRDX_XTC_SIZE[camera], EEPROM_GGC_SIZE[camera]};
-  int64_t total = 0;
-  bool negative = false;
-  for (int64_t size : sizes) {
-    negative = negative || size < 0;
-    total += size;
-  }
-  if (negative || static_cast<uint64_t>(total) > store.eep_size) {
+               "the xtc size: %zu\n", static_cast<size_t>(cut.cfa));
+  if (!cut.fits) {
     REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen_impl", 362,
                  "eep size %lu does not hold its sections (%lld bytes)",
-                 static_cast<unsigned long>(store.eep_size), static_cast<long long>(total));
+                 static_cast<unsigned long>(store.eep_size), static_cast<long long>(cut.total));
     return -1;
   }
+  // Kept for the rest of the process: later dumps of other sizes are cut with
+  // it too.
+  if (cut.fixedBySize) EEPROM_CFA_XTC_SIZE[camera] = cut.cfa;
 
   RequestGainmapGenParam request{};
   request.requestNum = REQUEST_GAINMAP_GEN;
@@ -193,8 +209,8 @@ int sendGainmapGen() {
   RequestBuffer* const sections[5] = {&request.eep, &request.eep2, &request.sensor_eep,
                                       &request.pd_eep, &request.ggc_eep};
   for (int i = 0; i < 5; ++i) {
-    *sections[i] = section(addr, static_cast<uint64_t>(sizes[i]));
-    addr += sizes[i];
+    *sections[i] = section(addr, static_cast<uint64_t>(cut.sizes[i]));
+    addr += cut.sizes[i];
   }
 
   store.eep_sent = true;

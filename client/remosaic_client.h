@@ -113,6 +113,17 @@ int sendProcess(unsigned char* src, unsigned long src_size, unsigned char* dst,
                 unsigned long dst_size);
 void sendDeinit();
 
+// How a dump of `dumpSize` bytes is cut into its five sections for `camera`
+// (0 to 4). Reads the section sizes and changes nothing.
+struct SectionCut {
+  int32_t cfa;       // size of the first (CFA crosstalk) section
+  bool fixedBySize;  // the dump's size fixed `cfa`
+  int64_t sizes[5];  // eep, eep2, sensor_eep, pd_eep, ggc_eep
+  int64_t total;     // sum of the five
+  bool fits;         // no size is negative and all lie inside the dump
+};
+SectionCut cutSections(int camera, uint64_t dumpSize);
+
 // Writes the version line.
 void logVersion();
 

@@ -5,6 +5,8 @@
 #include "build_settings.h"
 #include "capability.h"
 #include "dump.h"
+#include "frame_layout.h"
+#include "remosaic_enums.h"
 #include "remosaic_log.h"
 #include "remosaic_server.h"
 #include "server_internal.h"
@@ -55,6 +57,34 @@ class ModeRestore {
 
 bool isLowAddress(const void* address) {
   return reinterpret_cast<uintptr_t>(address) <= 0x10000;
+}
+
+// Whether the frame buffers of `request` hold the input and the output frame
+// as the vendor library lays them out. Without the v3 record the library is
+// told no pack types: it reads and writes unpacked frames.
+bool frameBuffersFit(const ArgumentsStorage& storage, int32_t capability,
+                     const RequestProcessParam& request) {
+  const bool itfV3 = (capability & CAPABILITY_ITF_V3) != 0;
+  const int32_t inputPack = itfV3 ? storage.input_pack_type : UNPACK;
+  const int32_t outputPack = itfV3 ? storage.output_pack_type : UNPACK;
+  const int32_t padModulo = itfV3 ? storage.pad_modulo : 0;
+  FrameLayout input{};
+  FrameLayout output{};
+  if (!frameLayout(storage.iWidth, storage.iHeight, inputPack, padModulo, &input) ||
+      !frameLayout(storage.iWidth, storage.iHeight, outputPack, padModulo, &output)) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doProcess", 716,
+                 "frame %lux%lu cannot be laid out (pack types %d, %d, pad modulo %d)",
+                 storage.iWidth, storage.iHeight, inputPack, outputPack, padModulo);
+    return false;
+  }
+  if (request.src_numBytes < input.leastBytes || request.dst_numBytes < output.leastBytes) {
+    REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doProcess", 719,
+                 "buffer smaller than the frame, src size : %lu (least %lu), dst size : %lu "
+                 "(least %lu)",
+                 request.src_numBytes, input.leastBytes, request.dst_numBytes, output.leastBytes);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -175,6 +205,9 @@ bool RemosaicServer::doProcess(const RequestProcessParam& request) {
     Dump::dump(DUMP_PARAMETER_EXCEPTION);
     return false;
   }
+
+  // The vendor library reads and writes whole frames through these buffers.
+  if (!frameBuffersFit(*storage, cam_capability[camera_number], request)) return false;
 
   if (!Dump::dump(DUMP_INPUT)) return false;
 

@@ -28,6 +28,14 @@ Gainmap::~Gainmap() {
 }
 
 void Gainmap::cleanup() {
+  releaseGainmaps();
+  if (port_buffer != nullptr) {
+    releaseBytes(port_buffer);
+    port_buffer = nullptr;
+  }
+}
+
+void Gainmap::releaseGainmaps() {
   GainmapHeap* slots[] = {&xtalk_gainmap,    &xtalk_gainmap2,    &sxtalk_gainmap,  &sxtalk_gainmap2,
                           &scluster_gainmap, &scluster_gainmap2, &pdxtalk_gainmap, &ggc_gainmap};
   for (GainmapHeap* slot : slots) {
@@ -35,7 +43,7 @@ void Gainmap::cleanup() {
     releaseBytes(slot->addr);
     *slot = kEmptySlot;
   }
-  uint8_t** buffers[] = {&pd_side_buffer_a, &pd_side_buffer_b, &port_buffer};
+  uint8_t** buffers[] = {&pd_side_buffer_a, &pd_side_buffer_b};
   for (uint8_t** buffer : buffers) {
     if (*buffer == nullptr) continue;
     releaseBytes(*buffer);

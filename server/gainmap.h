@@ -23,6 +23,9 @@ class Gainmap {
 
   // Releases every buffer held and empties the slots and pointers.
   void cleanup();
+  // Releases the eight gain maps and the two side buffers, keeping the port
+  // buffer.
+  void releaseGainmaps();
 
   GainmapHeap xtalk_gainmap;      // slot 0
   GainmapHeap xtalk_gainmap2;     // slot 1

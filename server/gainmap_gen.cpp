@@ -83,6 +83,180 @@ void copySetting(char*& field, const std::string& value) {
   if (field == nullptr) field = strndup(value.c_str(), value.size());
 }
 
+// Makes and records every gain map that the sections, the configuration and
+// the capability call for. False when one cannot be made.
+bool makeGainmaps(Gainmap& gainmap, ArgumentsStorage* storage,
+                  const RequestGainmapGenParam& request, bool xtalkOnly) {
+  // CFA crosstalk gain maps, both of the same size.
+  if (request.eep.numBytes != 0) {
+    const uint32_t width = cfaGainmapSide(storage->orgWidth, storage->gainmap_factor);
+    const uint32_t height = cfaGainmapSide(storage->orgHeight, storage->gainmap_factor);
+    if (!fillSlot(gainmap.xtalk_gainmap, storage->xtalk_gainmap, width, height)) {
+      REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 329,
+                   "failed to alloc gainamp heap!");
+      return false;
+    }
+    record(storage->xtalk_gainmap, gainmap.xtalk_gainmap);
+    record(storage->eep, request.eep);
+    if (reinterpret_cast<uintptr_t>(storage->xtalk_gainmap.addr) <= kLowestAddress) {
+      REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 334,
+                   "gainmap addr is wrong %p", storage->xtalk_gainmap.addr);
+      if (!Dump::dump(DUMP_PARAMETER_EXCEPTION)) return false;
+    }
+
+    const int32_t factor = storage->gainmap_factor == 0 ? 1 : storage->gainmap_factor;
+    if (factor == 8 || request.eep2.numBytes != 0) {
+      if (!fillSlot(gainmap.xtalk_gainmap2, storage->xtalk_gainmap2, width, height)) {
+        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 343,
+                     "failed to alloc gainamp heap!");
+        return false;
+      }
+      record(storage->xtalk_gainmap2, gainmap.xtalk_gainmap2);
+      record(storage->eep2, request.eep2);
+      if (reinterpret_cast<uintptr_t>(storage->xtalk_gainmap2.addr) <= kLowestAddress) {
+        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 348,
+                     "gainmap2 addr is wrong %p", storage->xtalk_gainmap2.addr);
+        if (!Dump::dump(DUMP_PARAMETER_EXCEPTION)) return false;
+      }
+    }
+  }
+
+  if (!xtalkOnly) {
+    // Sensor crosstalk and cluster gain maps, selected by port1[200].
+    if (request.sensor_eep.numBytes != 0) {
+      const int32_t selector = storage->port1[200];
+      const uint32_t size = static_cast<uint32_t>(storage->port1[210]);
+      const uint32_t clusterSize = static_cast<uint32_t>(storage->port1[211]);
+      const uint32_t sensorSize =
+          selector != 0 ? size : static_cast<uint32_t>(request.sensor_eep.numBytes);
+      if (!fillSensorSlot(gainmap.sxtalk_gainmap, storage->sxtalk_gainmap, sensorSize)) {
+        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 364,
+                     "failed to sensor xtalk init!");
+        return false;
+      }
+      record(storage->sxtalk_gainmap, gainmap.sxtalk_gainmap);
+      record(storage->sensor_eep, request.sensor_eep);
+
+      if (selector == 3 || selector == 4) {
+        if (!fillSensorSlot(gainmap.sxtalk_gainmap2, storage->sxtalk_gainmap2, size)) {
+          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 371,
+                       "failed to sensor xtalk2 init!");
+          return false;
+        }
+        record(storage->sxtalk_gainmap2, gainmap.sxtalk_gainmap2);
+      }
+
+      if (selector == 4 || selector == 5) {
+        if (!fillSensorSlot(gainmap.scluster_gainmap, storage->scluster_gainmap, clusterSize)) {
+          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 381,
+                       "failed to sensor cluster init!");
+          return false;
+        }
+        record(storage->scluster_gainmap, gainmap.scluster_gainmap);
+      } else if (selector == 3) {
+        if (!fillSensorSlot(gainmap.scluster_gainmap, storage->scluster_gainmap, size)) {
+          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 388,
+                       "failed to sensor cluster init!");
+          return false;
+        }
+        record(storage->scluster_gainmap, gainmap.scluster_gainmap);
+        if (!fillSensorSlot(gainmap.scluster_gainmap2, storage->scluster_gainmap2, size)) {
+          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 394,
+                       "failed to sensor cluster2 init!");
+          return false;
+        }
+        record(storage->scluster_gainmap2, gainmap.scluster_gainmap2);
+      } else if (selector == 2) {
+        if (!fillSensorSlot(gainmap.scluster_gainmap, storage->scluster_gainmap, size)) {
+          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 401,
+                       "failed to sensor cluster init!");
+          return false;
+        }
+        record(storage->scluster_gainmap, gainmap.scluster_gainmap);
+      }
+    }
+
+    // Phase-detection crosstalk gain map and its two side buffers.
+    if (request.pd_eep.numBytes != 0) {
+      const int32_t* port0 = storage->port0;
+      if (port0[129] == 0 || port0[130] == 0) {
+        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 415,
+                     "pdxtalk port data is wrong, port0[129]=%d, port0[130]=%d", port0[129],
+                     port0[130]);
+        return false;
+      }
+      const uint32_t a = static_cast<uint32_t>(port0[129]);
+      const uint32_t b = static_cast<uint32_t>(port0[130]);
+      uint32_t width = 0;
+      uint32_t height = 0;
+      if (port0[200] == 4) {
+        width = a * b * static_cast<uint32_t>(port0[131]);
+        height = static_cast<uint32_t>(port0[132]) * static_cast<uint32_t>(port0[133]);
+      } else {
+        width = a * b * 2;
+        height = static_cast<uint32_t>(port0[142]) * 2;
+      }
+      if (!fillSlot(gainmap.pdxtalk_gainmap, storage->pdxtalk_gainmap, width, height) ||
+          !fillSideBuffer(gainmap.pd_side_buffer_a, storage->pd_side_buffer_a, 40) ||
+          !fillSideBuffer(gainmap.pd_side_buffer_b, storage->pd_side_buffer_b, 520)) {
+        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 428,
+                     "failed to alloc pd gainamp heap!");
+        return false;
+      }
+      record(storage->pdxtalk_gainmap, gainmap.pdxtalk_gainmap);
+      record(storage->pd_eep, request.pd_eep);
+      storage->pd_side_buffer_a = gainmap.pd_side_buffer_a;
+      storage->pd_side_buffer_b = gainmap.pd_side_buffer_b;
+    }
+
+    // GGC gain map; the request goes on without it when it cannot be had.
+    if (request.ggc_eep.numBytes != 0 && (storage->mode & BYMODE_GGC) == 0) {
+      const int32_t* port1 = storage->port1;
+      if (port1[12] == 0 || port1[13] == 0) {
+        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 446,
+                     "ggc port data is wrong, port1[12]=%d, port1[13]=%d", port1[12], port1[13]);
+        return false;
+      }
+      const uint32_t width = static_cast<uint32_t>(port1[12]);
+      const uint32_t height = static_cast<uint32_t>(port1[13]) * static_cast<uint32_t>(port1[14]);
+      if (fillSlot(gainmap.ggc_gainmap, storage->ggc_gainmap, width, height)) {
+        record(storage->ggc_gainmap, gainmap.ggc_gainmap);
+        record(storage->ggc_eep, request.ggc_eep);
+      } else {
+        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 454,
+                     "failed to alloc ggc gainamp heap!");
+        // No GGC section without its gain map, also none from an earlier attempt.
+        storage->ggc_eep = BufferDesc{};
+      }
+    }
+  }
+
+  return true;
+}
+
+// Undoes a generation that failed before the vendor call: the gain maps and
+// side buffers are released and the storage forgets them and their sections,
+// so a frame processed without gain maps gets none of them.
+void forgetGainmaps(Gainmap& gainmap, ArgumentsStorage* storage) {
+  gainmap.releaseGainmaps();
+  BufferDesc* descs[] = {&storage->xtalk_gainmap,
+                         &storage->xtalk_gainmap2,
+                         &storage->sxtalk_gainmap,
+                         &storage->sxtalk_gainmap2,
+                         &storage->scluster_gainmap,
+                         &storage->scluster_gainmap2,
+                         &storage->pdxtalk_gainmap,
+                         &storage->ggc_gainmap,
+                         &storage->eep,
+                         &storage->eep2,
+                         &storage->sensor_eep,
+                         &storage->pd_eep,
+                         &storage->ggc_eep};
+  for (BufferDesc* desc : descs) *desc = kClearedDesc;
+  storage->pd_side_buffer_a = nullptr;
+  storage->pd_side_buffer_b = nullptr;
+}
+
 }  // namespace
 
 bool RemosaicServer::doGainmapGen(const RequestGainmapGenParam& request) {
@@ -117,148 +291,9 @@ bool RemosaicServer::doGainmapGen(const RequestGainmapGenParam& request) {
   const int32_t capability = cam_capability[camera_number];
   const bool xtalkOnly = (capability & CAPABILITY_XTC_GAINMAP_ONLY) != 0;
 
-  // CFA crosstalk gain maps, both of the same size.
-  if (request.eep.numBytes != 0) {
-    const uint32_t width = cfaGainmapSide(storage->orgWidth, storage->gainmap_factor);
-    const uint32_t height = cfaGainmapSide(storage->orgHeight, storage->gainmap_factor);
-    if (!fillSlot(mGainmap.xtalk_gainmap, storage->xtalk_gainmap, width, height)) {
-      REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 329,
-                   "failed to alloc gainamp heap!");
-      return false;
-    }
-    record(storage->xtalk_gainmap, mGainmap.xtalk_gainmap);
-    record(storage->eep, request.eep);
-    if (reinterpret_cast<uintptr_t>(storage->xtalk_gainmap.addr) <= kLowestAddress) {
-      REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 334,
-                   "gainmap addr is wrong %p", storage->xtalk_gainmap.addr);
-      if (!Dump::dump(DUMP_PARAMETER_EXCEPTION)) return false;
-    }
-
-    const int32_t factor = storage->gainmap_factor == 0 ? 1 : storage->gainmap_factor;
-    if (factor == 8 || request.eep2.numBytes != 0) {
-      if (!fillSlot(mGainmap.xtalk_gainmap2, storage->xtalk_gainmap2, width, height)) {
-        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 343,
-                     "failed to alloc gainamp heap!");
-        return false;
-      }
-      record(storage->xtalk_gainmap2, mGainmap.xtalk_gainmap2);
-      record(storage->eep2, request.eep2);
-      if (reinterpret_cast<uintptr_t>(storage->xtalk_gainmap2.addr) <= kLowestAddress) {
-        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 348,
-                     "gainmap2 addr is wrong %p", storage->xtalk_gainmap2.addr);
-        if (!Dump::dump(DUMP_PARAMETER_EXCEPTION)) return false;
-      }
-    }
-  }
-
-  if (!xtalkOnly) {
-    // Sensor crosstalk and cluster gain maps, selected by port1[200].
-    if (request.sensor_eep.numBytes != 0) {
-      const int32_t selector = storage->port1[200];
-      const uint32_t size = static_cast<uint32_t>(storage->port1[210]);
-      const uint32_t clusterSize = static_cast<uint32_t>(storage->port1[211]);
-      const uint32_t sensorSize =
-          selector != 0 ? size : static_cast<uint32_t>(request.sensor_eep.numBytes);
-      if (!fillSensorSlot(mGainmap.sxtalk_gainmap, storage->sxtalk_gainmap, sensorSize)) {
-        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 364,
-                     "failed to sensor xtalk init!");
-        return false;
-      }
-      record(storage->sxtalk_gainmap, mGainmap.sxtalk_gainmap);
-      record(storage->sensor_eep, request.sensor_eep);
-
-      if (selector == 3 || selector == 4) {
-        if (!fillSensorSlot(mGainmap.sxtalk_gainmap2, storage->sxtalk_gainmap2, size)) {
-          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 371,
-                       "failed to sensor xtalk2 init!");
-          return false;
-        }
-        record(storage->sxtalk_gainmap2, mGainmap.sxtalk_gainmap2);
-      }
-
-      if (selector == 4 || selector == 5) {
-        if (!fillSensorSlot(mGainmap.scluster_gainmap, storage->scluster_gainmap, clusterSize)) {
-          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 381,
-                       "failed to sensor cluster init!");
-          return false;
-        }
-        record(storage->scluster_gainmap, mGainmap.scluster_gainmap);
-      } else if (selector == 3) {
-        if (!fillSensorSlot(mGainmap.scluster_gainmap, storage->scluster_gainmap, size)) {
-          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 388,
-                       "failed to sensor cluster init!");
-          return false;
-        }
-        record(storage->scluster_gainmap, mGainmap.scluster_gainmap);
-        if (!fillSensorSlot(mGainmap.scluster_gainmap2, storage->scluster_gainmap2, size)) {
-          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 394,
-                       "failed to sensor cluster2 init!");
-          return false;
-        }
-        record(storage->scluster_gainmap2, mGainmap.scluster_gainmap2);
-      } else if (selector == 2) {
-        if (!fillSensorSlot(mGainmap.scluster_gainmap, storage->scluster_gainmap, size)) {
-          REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 401,
-                       "failed to sensor cluster init!");
-          return false;
-        }
-        record(storage->scluster_gainmap, mGainmap.scluster_gainmap);
-      }
-    }
-
-    // Phase-detection crosstalk gain map and its two side buffers.
-    if (request.pd_eep.numBytes != 0) {
-      const int32_t* port0 = storage->port0;
-      if (port0[129] == 0 || port0[130] == 0) {
-        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 415,
-                     "pdxtalk port data is wrong, port0[129]=%d, port0[130]=%d", port0[129],
-                     port0[130]);
-        return false;
-      }
-      const uint32_t a = static_cast<uint32_t>(port0[129]);
-      const uint32_t b = static_cast<uint32_t>(port0[130]);
-      uint32_t width = 0;
-      uint32_t height = 0;
-      if (port0[200] == 4) {
-        width = a * b * static_cast<uint32_t>(port0[131]);
-        height = static_cast<uint32_t>(port0[132]) * static_cast<uint32_t>(port0[133]);
-      } else {
-        width = a * b * 2;
-        height = static_cast<uint32_t>(port0[142]) * 2;
-      }
-      if (!fillSlot(mGainmap.pdxtalk_gainmap, storage->pdxtalk_gainmap, width, height) ||
-          !fillSideBuffer(mGainmap.pd_side_buffer_a, storage->pd_side_buffer_a, 40) ||
-          !fillSideBuffer(mGainmap.pd_side_buffer_b, storage->pd_side_buffer_b, 520)) {
-        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 428,
-                     "failed to alloc pd gainamp heap!");
-        return false;
-      }
-      record(storage->pdxtalk_gainmap, mGainmap.pdxtalk_gainmap);
-      record(storage->pd_eep, request.pd_eep);
-      storage->pd_side_buffer_a = mGainmap.pd_side_buffer_a;
-      storage->pd_side_buffer_b = mGainmap.pd_side_buffer_b;
-    }
-
-    // GGC gain map; the request goes on without it when it cannot be had.
-    if (request.ggc_eep.numBytes != 0 && (storage->mode & BYMODE_GGC) == 0) {
-      const int32_t* port1 = storage->port1;
-      if (port1[12] == 0 || port1[13] == 0) {
-        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 446,
-                     "ggc port data is wrong, port1[12]=%d, port1[13]=%d", port1[12], port1[13]);
-        return false;
-      }
-      const uint32_t width = static_cast<uint32_t>(port1[12]);
-      const uint32_t height = static_cast<uint32_t>(port1[13]) * static_cast<uint32_t>(port1[14]);
-      if (fillSlot(mGainmap.ggc_gainmap, storage->ggc_gainmap, width, height)) {
-        record(storage->ggc_gainmap, mGainmap.ggc_gainmap);
-        record(storage->ggc_eep, request.ggc_eep);
-      } else {
-        REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 454,
-                     "failed to alloc ggc gainamp heap!");
-        // No GGC section without its gain map, also none from an earlier attempt.
-        storage->ggc_eep = BufferDesc{};
-      }
-    }
+  if (!makeGainmaps(mGainmap, storage, request, xtalkOnly)) {
+    forgetGainmaps(mGainmap, storage);
+    return false;
   }
 
   mLibCaller.runGainmapGen(capability);

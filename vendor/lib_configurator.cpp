@@ -122,7 +122,13 @@ bool configure_lib0() {
 
   const uint64_t width = storage->iWidth;
   const uint64_t height = storage->iHeight;
-  if (width == storage->orgWidth && height == storage->orgHeight) return true;
+  if (width == storage->orgWidth && height == storage->orgHeight) {
+    // The whole sensor: no crop, whatever an earlier, failed init left here.
+    storage->crop_en = 0;
+    storage->crop_x = 0;
+    storage->crop_y = 0;
+    return true;
+  }
 
   if ((width & 0x1f) == 0 && (height & 0x1f) == 0) {
     storage->crop_en = 1;

@@ -1,11 +1,12 @@
 # Runs the camera-host program once and checks its exit status and its output
 # (standard output and standard error together):
 #
-#   cmake -DEXIT=<status> -DPASS=<regex> [-DFAIL=<regex>]
+#   cmake -DEXIT=<status> -DPASS=<regex> [-DFAIL=<regex>] [-DEMULATOR=<cmd|arg...>]
 #         [-DFILE=<path> -DFILE_SIZE=<bytes>] -P expect_run.cmake -- <program> <args...>
 #
 # PASS must match the output and FAIL, when given, must not. FILE is written
 # first with FILE_SIZE bytes, for runs that need an input of a given size.
+# EMULATOR, its words separated by '|', runs the program of a cross build.
 set(_command "")
 set(_seen_separator FALSE)
 math(EXPR _last "${CMAKE_ARGC} - 1")
@@ -19,6 +20,11 @@ endforeach()
 if(NOT _command OR NOT DEFINED EXIT OR NOT DEFINED PASS)
   message(FATAL_ERROR "usage: cmake -DEXIT=N -DPASS=REGEX [-DFAIL=REGEX] "
                       "[-DFILE=PATH -DFILE_SIZE=N] -P expect_run.cmake -- PROGRAM ARGS...")
+endif()
+
+if(DEFINED EMULATOR)
+  string(REPLACE "|" ";" _emulator "${EMULATOR}")
+  list(PREPEND _command ${_emulator})
 endif()
 
 if(DEFINED FILE)

@@ -210,16 +210,25 @@ Remap makeRemap(int order) {
   return remap;
 }
 
+// Bytes of one row of `width` samples (the frame layout in vendorlib_test.h).
 size_t packedRowLength(uint32_t packType, uint32_t width) {
-  return packType == MIPI_PACK ? static_cast<size_t>(width) / 4 * 5
+  return packType == MIPI_PACK ? (static_cast<size_t>(width) + 3) / 4 * 5
                                : static_cast<size_t>(width) * 2;
 }
 
+// Unpacked rows follow each other unpadded; packed rows are padded to a
+// multiple of pad_modulo.
 size_t rowStride(uint32_t packType, uint32_t width, int32_t padModulo) {
   const size_t length = packedRowLength(packType, width);
-  if (padModulo <= 1) return length;
+  if (packType == UNPACK || padModulo <= 1) return length;
   const size_t pad = static_cast<size_t>(padModulo);
   return (length + pad - 1) / pad * pad;
+}
+
+// The bytes a frame spans: no padding after the last row.
+size_t frameBytes(uint32_t packType, uint32_t width, uint32_t height, int32_t padModulo) {
+  return (static_cast<size_t>(height) - 1) * rowStride(packType, width, padModulo) +
+         packedRowLength(packType, width);
 }
 
 void unpackRow(const uint8_t* row, uint32_t packType, uint32_t width, uint16_t* out) {
@@ -296,7 +305,8 @@ int process(VendorlibEntry entry, Run4pixelProcParam* param, void* portBuffer,
 
   const size_t inStride = rowStride(inPack, width, param->pad_modulo);
   const size_t outStride = rowStride(outPack, width, param->pad_modulo);
-  if (inStride * height <= kMaxKeptSource) keep(VENDORLIB_PROC_SOURCE, src, inStride * height);
+  const size_t inBytes = frameBytes(inPack, width, height, param->pad_modulo);
+  if (inBytes <= kMaxKeptSource) keep(VENDORLIB_PROC_SOURCE, src, inBytes);
 
   const Remap remap = makeRemap(param->pix_order);
   std::vector<uint16_t> in(static_cast<size_t>(width) * 4);

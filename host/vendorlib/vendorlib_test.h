@@ -25,18 +25,22 @@
 // - DeInitialize_run4pixel only counts.
 //
 // Frame layout of the processing entries. Frame: width x height pixels, both
-// non-zero multiples of 4; rows one after the other, each row `stride` bytes.
-// Packed row length: UNPACK 2 bytes per pixel (16-bit little-endian samples),
-// MIPI_PACK 5 bytes per 4 pixels (bytes 0-3 the high 8 bits of pixels 0-3,
-// byte 4 their low 2 bits, pixel 0 in bits 0-1). stride = the packed row length
-// rounded up to a multiple of pad_modulo (no rounding for pad_modulo 0 or
-// less). Input and output each use their own pack type. The source is src_v3,
-// or src when that is null; the destination dst_v3, or dst. Without the v3
-// layout the pack types and pad_modulo are 0: unpacked, unpadded. Input: a 4-cell (quad-Bayer)
-// frame, each 2x2 block one colour and the 2x2 blocks of each 4x4 tile in the Bayer order of
-// pix_order (0 GRBG, 1 RGGB, 2 BGGR, 3 GBRG). Output: the plain Bayer mosaic of the same pix_order;
-// each output pixel takes the nearest input pixel of its colour in the same 4x4 tile (the first in
-// row order on a tie). MIPI_PACK output keeps the low 10 bits of a sample.
+// non-zero multiples of 4; rows one after the other. Row length: UNPACK 2
+// bytes per pixel (16-bit little-endian samples), MIPI_PACK 5 bytes per 4
+// pixels (bytes 0-3 the high 8 bits of pixels 0-3, byte 4 their low 2 bits,
+// pixel 0 in bits 0-1). Row stride: the row length for UNPACK; for MIPI_PACK
+// the row length rounded up to a multiple of pad_modulo (no rounding for
+// pad_modulo 1 or less). A frame spans (height - 1) x stride + row length
+// bytes: the last row has no padding after it. Only the row length of each
+// row is read or written; the padding between rows is not touched. Input and
+// output each use their own pack type. The source is src_v3, or src when that
+// is null; the destination dst_v3, or dst. Without the v3 layout the pack
+// types and pad_modulo are 0: unpacked, unpadded. Input: a 4-cell
+// (quad-Bayer) frame, each 2x2 block one colour and the 2x2 blocks of each
+// 4x4 tile in the Bayer order of pix_order (0 GRBG, 1 RGGB, 2 BGGR, 3 GBRG).
+// Output: the plain Bayer mosaic of the same pix_order; each output pixel
+// takes the nearest input pixel of its colour in the same 4x4 tile (the first
+// in row order on a tie). MIPI_PACK output keeps the low 10 bits of a sample.
 //
 // A processing call throws RemosaicException (error codes below) when the
 // record cannot be served: a pack type other than UNPACK and MIPI_PACK, a
@@ -85,7 +89,7 @@ enum VendorlibItem : int32_t {
   VENDORLIB_PROC_PARAM = 10,   // Run4pixelProcParam as given (368 bytes)
   VENDORLIB_PROC_OUTPUT = 11,  // Run4pixelProcOutput as given (80 bytes)
   VENDORLIB_PROC_PORT = 12,    // port buffer given to the processing entry (6144 bytes)
-  VENDORLIB_PROC_SOURCE = 13,  // source frame as read (stride x height bytes)
+  VENDORLIB_PROC_SOURCE = 13,  // source frame as read (the bytes the frame spans)
 };
 
 extern "C" {

@@ -26,56 +26,87 @@ const std::string kVersionLine = std::string("(RemosaicClient) <printVersion:139
 
 class ClientCallsTest : public ClientTest {};
 
+void expectSameStore(const remosaic::ClientStore& expected, const remosaic::ClientStore& actual) {
+  EXPECT_EQ(expected.imgWidth, actual.imgWidth);
+  EXPECT_EQ(expected.imgHeight, actual.imgHeight);
+  EXPECT_EQ(expected.iWidth, actual.iWidth);
+  EXPECT_EQ(expected.iHeight, actual.iHeight);
+  EXPECT_EQ(expected.bayer_order, actual.bayer_order);
+  EXPECT_EQ(expected.pedestal, actual.pedestal);
+  EXPECT_EQ(expected.input_pack_type, actual.input_pack_type);
+  EXPECT_EQ(expected.output_pack_type, actual.output_pack_type);
+  EXPECT_EQ(expected.pad_modulo, actual.pad_modulo);
+  EXPECT_EQ(expected.camera_number, actual.camera_number);
+}
+
 struct InitRefusal {
   const char* name;
   std::function<void(s_remosaic_init_param&)> spoil;
   const char* line;
-  bool outputStored;
-  bool padStored;
 };
 
-// A refused init keeps every field up to the one that failed, but does not
-// set up a camera, log the version, run the timer or send anything.
-TEST_F(ClientCallsTest, RefusedInitKeepsFieldsUpToTheFailingOne) {
+void setRaw(e_remosaic_pack_type& field, uint32_t raw) {
+  std::memcpy(&field, &raw, sizeof(raw));
+}
+
+// A refused init changes nothing in the store, camera_number included, and
+// does not log the version, run the timer or send anything.
+TEST_F(ClientCallsTest, RefusedInitLeavesTheStoreAsItWas) {
   const std::vector<InitRefusal> cases = {
       {"input pack", [](s_remosaic_init_param& p) { p.input_pack_type = PACK_MAX; },
-       "(RemosaicClient) <remosaic_init:782> Input type is invalid!! (input type:4)\n", false,
-       false},
+       "(RemosaicClient) <remosaic_init:782> Input type is invalid!! (input type:4)\n"},
+      {"input pack beyond the enumeration",
+       [](s_remosaic_init_param& p) { setRaw(p.input_pack_type, 0x100); },
+       "(RemosaicClient) <remosaic_init:782> Input type is invalid!! (input type:256)\n"},
       {"output pack", [](s_remosaic_init_param& p) { p.output_pack_type = PACK_MAX; },
-       "(RemosaicClient) <remosaic_init:787> Output type is invalid!! (output type:4)\n", true,
-       false},
+       "(RemosaicClient) <remosaic_init:787> Output type is invalid!! (output type:4)\n"},
       {"pad modulo", [](s_remosaic_init_param& p) { p.pad_modulo = 32; },
-       "(RemosaicClient) <remosaic_init:792> Pad modulo is invalid!! (pad module:32)\n", true,
-       true},
+       "(RemosaicClient) <remosaic_init:792> Pad modulo is invalid!! (pad module:32)\n"},
   };
-  for (const InitRefusal& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const int32_t camera : {0, -1}) {
+    for (const InitRefusal& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", camera " + std::to_string(camera));
+      client_store = remosaic::ClientStore{};
+      client_store.imgWidth = client_store.iWidth = 128;
+      client_store.imgHeight = client_store.iHeight = 64;
+      client_store.bayer_order = BAYER_BGGR;
+      client_store.pedestal = 16;
+      client_store.output_pack_type = MTK_PACK;
+      client_store.pad_modulo = 80;
+      client_store.camera_number = camera;
+      const remosaic::ClientStore before = client_store;
+      s_remosaic_init_param param = initParam(640, 480, BAYER_GBRG, MIPI_PACK, MIPI_PACK, 16);
+      param.pedestal = 42;
+      c.spoil(param);
+
+      LogCapture log;
+      EXPECT_EQ(-1, remosaic_init(&param));
+      EXPECT_TRUE(log.has(c.line));
+      EXPECT_FALSE(log.has(kVersionLine));
+      EXPECT_FALSE(hasLineStartingWith(log, "(RemosaicClient) <operator():35>"));
+      EXPECT_TRUE(requestNumbers(log).empty());
+      expectSameStore(before, client_store);
+    }
+  }
+}
+
+// The store only ever holds pack types that remosaic_init accepted; a request
+// is never built from any other number.
+TEST_F(ClientCallsTest, InitRequestIsNotBuiltFromAnUnknownPackType) {
+  for (const uint32_t raw : {4u, 0x100u, 0xffffffffu}) {
+    SCOPED_TRACE(raw);
     client_store = remosaic::ClientStore{};
-    client_store.camera_number = -1;
-    client_store.output_pack_type = 3;
-    client_store.pad_modulo = 80;
-    s_remosaic_init_param param = initParam(640, 480, BAYER_GBRG, MIPI_PACK, MIPI_PACK, 16);
-    param.pedestal = 42;
-    c.spoil(param);
-
+    client_store.imgWidth = client_store.iWidth = 128;
+    client_store.imgHeight = client_store.iHeight = 64;
+    client_store.pad_modulo = 64;
+    client_store.output_pack_type = raw;
     LogCapture log;
-    EXPECT_EQ(-1, remosaic_init(&param));
-    EXPECT_TRUE(log.has(c.line));
-    EXPECT_FALSE(log.has(kVersionLine));
-    EXPECT_FALSE(hasLineStartingWith(log, "(RemosaicClient) <operator():35>"));
+    EXPECT_EQ(-1, remosaic_init_impl());
+    EXPECT_TRUE(
+        log.has("(RemosaicClient) <remosaic_init_impl:240> invalid pack types in the store "
+                "(input 0, output " +
+                std::to_string(raw) + ")"));
     EXPECT_TRUE(requestNumbers(log).empty());
-
-    EXPECT_EQ(640, client_store.imgWidth);
-    EXPECT_EQ(640, client_store.iWidth);
-    EXPECT_EQ(480, client_store.imgHeight);
-    EXPECT_EQ(480, client_store.iHeight);
-    EXPECT_EQ(static_cast<uint32_t>(BAYER_GBRG), client_store.bayer_order);
-    EXPECT_EQ(42, client_store.pedestal);
-    EXPECT_EQ(static_cast<uint32_t>(param.input_pack_type), client_store.input_pack_type);
-    EXPECT_EQ(c.outputStored ? static_cast<uint32_t>(param.output_pack_type) : 3u,
-              client_store.output_pack_type);
-    EXPECT_EQ(c.padStored ? param.pad_modulo : 80, client_store.pad_modulo);
-    EXPECT_EQ(-1, client_store.camera_number);
   }
 }
 

@@ -183,8 +183,11 @@ uint16_t readSample(const std::vector<uint8_t>& frame, const FrameFormat& format
 
 }  // namespace
 
+// Unpacked rows follow each other unpadded; packed rows are padded to a
+// multiple of the pad modulo.
 size_t FrameFormat::stride() const {
   const size_t row = packedRow(pack, width);
+  if (pack == UNPACK) return row;
   const size_t modulo = static_cast<size_t>(padModulo);
   return (row + modulo - 1) / modulo * modulo;
 }
@@ -249,6 +252,23 @@ void ClientTest::TearDown() {
   std::error_code ignored;
   std::filesystem::remove_all(mDumpDir, ignored);
   RemosaicTest::TearDown();
+}
+
+void ClientTest::throwAtEveryAttemptOfTheNextFrame() {
+  // 2040 x 1536 samples: the crosstalk gain map of the 8160x6144 sensor.
+  static bool armAgain;
+  armAgain = true;
+  static const remosaic::ServerAllocator rearming = {
+      [](uint64_t numBytes) -> uint8_t* {
+        if (numBytes == 6266880 && armAgain) {
+          armAgain = false;
+          remosaic_test::vendorlibHooks()->throw_next(2, "vendor failure again");
+        }
+        return new (std::nothrow) uint8_t[numBytes];
+      },
+      [](uint8_t* bytes) { delete[] bytes; }};
+  remosaic::setServerAllocator(&rearming);
+  remosaic_test::vendorlibHooks()->throw_next(1, "vendor failure");
 }
 
 void ClientTest::startCycle(const s_remosaic_init_param& param) {

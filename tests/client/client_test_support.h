@@ -66,6 +66,12 @@ class ClientTest : public remosaic_test::RemosaicTest {
   // parameters, each expected to succeed.
   void startCycle(const s_remosaic_init_param& param);
 
+  // Makes both attempts of the next frame of a running 8160x6144-sensor cycle
+  // throw in the vendor library, so that remosaic_process answers -1 with the
+  // server torn down: the first attempt by the stand-in's hook, the second by
+  // arming the hook again while the recovery allocates the crosstalk gain map.
+  void throwAtEveryAttemptOfTheNextFrame();
+
   std::string mDumpDir;
   const char* mSavedDirPath = nullptr;
 };

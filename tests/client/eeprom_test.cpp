@@ -1,6 +1,7 @@
 // The client's copy of the EEPROM dump and how it is cut into sections.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "build_settings.h"
 #include "client_test_support.h"
 #include "remosaic_client.h"
+#include "server_memory.h"
 
 namespace client_test {
 namespace {
@@ -85,25 +87,78 @@ TEST_F(EepromTest, FirstSectionSizeCarriesOverToLaterCycles) {
   }
 }
 
-TEST_F(EepromTest, CopyIsReusedWithinACycleButNeverOutgrown) {
+// Once the cycle's gain maps are generated from the copy, the server answers
+// every further gain-map request without reading its sections: a dump that
+// differs from the copy is refused and changes nothing; the same dump again
+// is answered as before.
+TEST_F(EepromTest, DifferentDumpIsRefusedOnceGainMapsExist) {
   const s_remosaic_init_param param = initParam(128, 64);
   ASSERT_EQ(0, remosaic_init(&param));
   const std::vector<uint8_t> first = makeEeprom(9490);
   ASSERT_EQ(0, remosaic_gainmap_gen(first.data(), first.size()));
   uint8_t* const copy = client_store.eep_copy;
 
-  // Smaller, then as large as the first: the same memory.
-  std::vector<uint8_t> smaller(8006, 0x11);
-  LogCapture log;
-  EXPECT_EQ(0, remosaic_gainmap_gen(smaller.data(), smaller.size()));
-  EXPECT_EQ(copy, client_store.eep_copy);
-  EXPECT_TRUE(log.has(copyLine(8006)));
-  std::vector<uint8_t> again(9490, 0x22);
-  EXPECT_EQ(0, remosaic_gainmap_gen(again.data(), again.size()));
-  EXPECT_EQ(copy, client_store.eep_copy);
-  EXPECT_EQ(9490u, client_store.eep_size);
+  std::vector<uint8_t> oneByteChanged = first;
+  oneByteChanged[9000] ^= 1;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> dump;
+  };
+  const std::vector<Case> cases = {
+      {"smaller, of a known size", makeEeprom(8006)},
+      {"same size, other bytes", oneByteChanged},
+      {"larger", makeEeprom(9491)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    EXPECT_EQ(-1, remosaic_gainmap_gen(c.dump.data(), c.dump.size()));
+    EXPECT_TRUE(log.has("(RemosaicClient) <remosaic_gainmap_gen:1135> eep dump of " +
+                        std::to_string(c.dump.size()) +
+                        " bytes differs from the one of 9490 bytes this cycle's gain maps were "
+                        "generated from, remosaic_deinit must be called first"));
+    EXPECT_TRUE(requestNumbers(log).empty());
+    EXPECT_EQ(copy, client_store.eep_copy);
+    EXPECT_EQ(9490u, client_store.eep_size);
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 9490), first);
+    EXPECT_EQ(4096, EEPROM_CFA_XTC_SIZE[0]);
+    EXPECT_EQ(4096u, storage()->eep.numBytes);
+  }
 
-  // Larger than the copy: refused, nothing copied or sent.
+  LogCapture log;
+  EXPECT_EQ(0, remosaic_gainmap_gen(first.data(), first.size()));
+  EXPECT_EQ(std::vector<uint32_t>({2}), requestNumbers(log));
+  EXPECT_TRUE(log.has("(RemosaicServer) <doGainmapGen:270> already init"));
+  EXPECT_EQ(copy, client_store.eep_copy);
+
+  // A new cycle takes any dump.
+  remosaic_deinit();
+  ASSERT_EQ(0, remosaic_init(&param));
+  const std::vector<uint8_t> other = makeEeprom(8006);
+  EXPECT_EQ(0, remosaic_gainmap_gen(other.data(), other.size()));
+  EXPECT_EQ(8006u, client_store.eep_size);
+  EXPECT_EQ(2612u, storage()->eep.numBytes);
+}
+
+// Before gain maps exist (here every attempt of the first request fails for
+// its crosstalk gain map), the copy is reused for a dump that fits it, but one
+// larger than the copy whose sections were sent is refused.
+TEST_F(EepromTest, SentCopyIsReusedButNeverOutgrownBeforeGainMapsExist) {
+  const s_remosaic_init_param param = initParam(128, 64);
+  ASSERT_EQ(0, remosaic_init(&param));
+  // 2040 x 1536 samples: the crosstalk gain map of the 8160x6144 sensor.
+  static const remosaic::ServerAllocator noCrosstalkMap = {
+      [](uint64_t numBytes) -> uint8_t* {
+        return numBytes == 6266880 ? nullptr : new (std::nothrow) uint8_t[numBytes];
+      },
+      [](uint8_t* bytes) { delete[] bytes; }};
+  remosaic::setServerAllocator(&noCrosstalkMap);
+  const std::vector<uint8_t> first = makeEeprom(9490);
+  LogCapture log;
+  ASSERT_EQ(-1, remosaic_gainmap_gen(first.data(), first.size()));
+  ASSERT_EQ(std::vector<uint32_t>({2, 1, 2}), requestNumbers(log));
+  uint8_t* const copy = client_store.eep_copy;
+
   const std::vector<uint8_t> larger(9491, 0x33);
   log.clear();
   EXPECT_EQ(-1, remosaic_gainmap_gen(larger.data(), larger.size()));
@@ -113,13 +168,16 @@ TEST_F(EepromTest, CopyIsReusedWithinACycleButNeverOutgrown) {
   EXPECT_TRUE(requestNumbers(log).empty());
   EXPECT_EQ(copy, client_store.eep_copy);
   EXPECT_EQ(9490u, client_store.eep_size);
-  EXPECT_EQ(std::vector<uint8_t>(copy, copy + 9490), again);
+  EXPECT_EQ(std::vector<uint8_t>(copy, copy + 9490), first);
 
-  // A new cycle takes any size.
-  remosaic_deinit();
-  ASSERT_EQ(0, remosaic_init(&param));
-  EXPECT_EQ(0, remosaic_gainmap_gen(larger.data(), larger.size()));
-  EXPECT_EQ(9491u, client_store.eep_size);
+  remosaic::setServerAllocator(nullptr);
+  const std::vector<uint8_t> smaller = makeEeprom(8006);
+  log.clear();
+  EXPECT_EQ(0, remosaic_gainmap_gen(smaller.data(), smaller.size()));
+  EXPECT_TRUE(log.has(copyLine(8006)));
+  EXPECT_EQ(copy, client_store.eep_copy);
+  EXPECT_EQ(2612u, storage()->eep.numBytes);
+  EXPECT_TRUE(storage()->status[remosaic::GAINMAP_GEN_DONE]);
 }
 
 // A copy whose sections never reached the server may still be replaced by a
@@ -148,11 +206,53 @@ TEST_F(EepromTest, DumpShorterThanItsSectionsIsRefused) {
   const std::vector<uint8_t> eeprom = makeEeprom(8000);
   LogCapture log;
   EXPECT_EQ(-1, remosaic_gainmap_gen(eeprom.data(), eeprom.size()));
-  EXPECT_TRUE(
-      log.has("(RemosaicClient) <remosaic_gainmap_gen_impl:362> eep size 8000 does not hold its "
-              "sections (9490 bytes)"));
+  EXPECT_TRUE(log.has(
+      "(RemosaicClient) <remosaic_gainmap_gen:1136> eep size 8000 does not hold its sections "
+      "(9490 bytes)"));
   EXPECT_TRUE(requestNumbers(log).empty());
+  EXPECT_EQ(nullptr, client_store.eep_copy);
+  EXPECT_EQ(0u, client_store.eep_size);
   EXPECT_EQ(nullptr, storage()->eep.addr);
+}
+
+// A short dump after the server lost the cycle's gain maps (every attempt of
+// a frame threw) is refused before it touches the copy: the recovery of the
+// next frame still generates the gain maps from the cycle's dump.
+TEST_F(EepromTest, RefusedShortDumpKeepsTheCycleCopy) {
+  const FrameFormat format = {128, 64, BAYER_RGGB, UNPACK, 64};
+  std::vector<uint8_t> src = makeFourCellFrame(format);
+  std::vector<uint8_t> dst(format.size(), 0);
+  const std::vector<uint8_t> cycleDump = makeEeprom(9490);
+  for (const size_t shortSize : {size_t{8500}, size_t{9489}, size_t{0}}) {
+    SCOPED_TRACE(shortSize);
+    startCycle(initParam(128, 64));
+    throwAtEveryAttemptOfTheNextFrame();
+    ASSERT_EQ(-1, remosaic_process(src.data(), src.size(), dst.data(), dst.size()));
+    ASSERT_FALSE(storage()->status[remosaic::INIT_DONE]);
+    uint8_t* const copy = client_store.eep_copy;
+
+    // One byte more than is handed over, so that even 0 bytes come at an address.
+    const std::vector<uint8_t> shortDump(shortSize + 1, 0x5a);
+    LogCapture log;
+    EXPECT_EQ(-1, remosaic_gainmap_gen(shortDump.data(), shortSize));
+    EXPECT_TRUE(hasLineStartingWith(log, "(RemosaicClient) <remosaic_gainmap_gen:1136> eep size "));
+    EXPECT_TRUE(requestNumbers(log).empty());
+    EXPECT_EQ(copy, client_store.eep_copy);
+    EXPECT_EQ(9490u, client_store.eep_size);
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 9490), cycleDump);
+    EXPECT_EQ(4096, EEPROM_CFA_XTC_SIZE[0]);
+
+    log.clear();
+    std::fill(dst.begin(), dst.end(), 0);
+    EXPECT_EQ(0, remosaic_process(src.data(), src.size(), dst.data(), dst.size()));
+    EXPECT_EQ(std::vector<uint32_t>({6, 1, 2, 6}), requestNumbers(log));
+    EXPECT_TRUE(storage()->status[remosaic::GAINMAP_GEN_DONE]);
+    EXPECT_EQ(4096u, storage()->eep.numBytes);
+    EXPECT_FALSE(log.has(
+        "(RemosaicServer) <doProcess:675> gainmap is not called, gainmap bypass sequence start"));
+    EXPECT_EQ("", checkBayerFrame(format, dst));
+    remosaic_deinit();
+  }
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST_F(RecoveryTest, ProcessBeforeAnyInitIsSentTwiceAndFails) {
   EXPECT_EQ(std::vector<uint8_t>(64, 2), dst);
 }
 
-// After deinit no camera is set up until an init passes its checks: the
-// rebuild sends no init request although the store holds a geometry.
+// After deinit no camera is set up until an init passes its checks, and a
+// refused one stores nothing: the rebuild sends no init request.
 TEST_F(RecoveryTest, NoInitIsRebuiltWhileNoCameraIsSetUp) {
   remosaic_deinit();
   s_remosaic_init_param refused = initParam(128, 64);
@@ -46,10 +46,72 @@ TEST_F(RecoveryTest, NoInitIsRebuiltWhileNoCameraIsSetUp) {
   LogCapture log;
   EXPECT_EQ(-1, remosaic_process(src.data(), src.size(), dst.data(), dst.size()));
   EXPECT_EQ(std::vector<uint32_t>({6, 6}), requestNumbers(log));
+  EXPECT_TRUE(log.has("(RemosaicClient) <remosaic_init_impl:203> img_w = 0, img_h = 0"));
+  EXPECT_TRUE(log.has(kNoDump));
+
+  // Even a geometry in the store is not sent without a camera.
+  remosaic::client_store.iWidth = remosaic::client_store.iHeight = 64;
+  log.clear();
+  EXPECT_EQ(-1, remosaic_init_impl());
   EXPECT_TRUE(log.has(
       "(RemosaicClient) <remosaic_init_impl:238> no camera is set up, remosaic_init must be "
       "called first"));
-  EXPECT_TRUE(log.has(kNoDump));
+  EXPECT_TRUE(requestNumbers(log).empty());
+}
+
+// An init refused by its own checks never reaches the server through a
+// recovery: from load the frame finds no cycle to rebuild.
+TEST_F(RecoveryTest, RefusedInitFromLoadIsNotRebuilt) {
+  s_remosaic_init_param refused = initParam(64, 64);
+  refused.pad_modulo = 32;
+  ASSERT_EQ(-1, remosaic_init(&refused));
+
+  std::vector<uint8_t> src(64 * 128, 1);
+  std::vector<uint8_t> dst(64 * 128, 2);
+  LogCapture log;
+  EXPECT_EQ(-1, remosaic_process(src.data(), src.size(), dst.data(), dst.size()));
+  EXPECT_EQ(std::vector<uint32_t>({6, 6}), requestNumbers(log));
+  EXPECT_TRUE(log.has("(RemosaicClient) <remosaic_init_impl:203> img_w = 0, img_h = 0"));
+  EXPECT_EQ(std::vector<uint8_t>(64 * 128, 2), dst);
+
+  // A valid init afterwards starts its cycle.
+  const s_remosaic_init_param valid = initParam(64, 64);
+  EXPECT_EQ(0, remosaic_init(&valid));
+  EXPECT_EQ(64, remosaic::Singleton<remosaic::ArgumentsStorage>::mInst->pad_modulo);
+}
+
+// After a cycle that the vendor library tore down, a refused init leaves the
+// store with that cycle: the recovery of the next frame rebuilds it for the
+// host's buffers, and nothing is written past the destination.
+TEST_F(RecoveryTest, RefusedInitAfterATornDownCycleIsNotRebuilt) {
+  const FrameFormat format = {64, 64, BAYER_RGGB, UNPACK, 64};
+  // The frames lie at the start of larger vectors; the rest are guard bytes.
+  const FrameFormat larger = {128, 128, BAYER_RGGB, UNPACK, 64};
+  std::vector<uint8_t> src = makeFourCellFrame(format);
+  src.resize(larger.size(), 0x77);
+  std::vector<uint8_t> dst(larger.size(), 0xee);
+
+  startCycle(initParam(64, 64));
+  throwAtEveryAttemptOfTheNextFrame();
+  ASSERT_EQ(-1, remosaic_process(src.data(), format.size(), dst.data(), format.size()));
+  ASSERT_FALSE(remosaic::Singleton<remosaic::ArgumentsStorage>::mInst->status[remosaic::INIT_DONE]);
+
+  s_remosaic_init_param refused = initParam(128, 128);
+  refused.pad_modulo = 32;
+  ASSERT_EQ(-1, remosaic_init(&refused));
+
+  LogCapture log;
+  EXPECT_EQ(0, remosaic_process(src.data(), format.size(), dst.data(), format.size()));
+  EXPECT_EQ(std::vector<uint32_t>({6, 1, 2, 6}), requestNumbers(log));
+  const remosaic::ArgumentsStorage* storage =
+      remosaic::Singleton<remosaic::ArgumentsStorage>::mInst;
+  EXPECT_EQ(64u, storage->iWidth);
+  EXPECT_EQ(64u, storage->iHeight);
+  EXPECT_EQ(64, storage->pad_modulo);
+  std::vector<uint8_t> frame(dst.begin(), dst.begin() + static_cast<long>(format.size()));
+  EXPECT_EQ("", checkBayerFrame(format, frame));
+  EXPECT_EQ(std::vector<uint8_t>(larger.size() - format.size(), 0xee),
+            std::vector<uint8_t>(dst.begin() + static_cast<long>(format.size()), dst.end()));
 }
 
 // A gain map after a refused init: init once more, then the same record.

@@ -253,6 +253,117 @@ TEST_F(FrameTest, LowBufferAddressIsRefusedWithAnExceptionReport) {
   }
 }
 
+// In Initialised, so that the bypass bit added for the frame shows whether
+// `mode` is put back on the way out.
+TEST_F(FrameTest, BuffersSmallerThanTheFrameAreRefused) {
+  struct Case {
+    e_remosaic_pack_type input, output;
+    int32_t pad;
+    uint64_t srcSize, dstSize;
+    uint64_t srcLeast, dstLeast;
+  };
+  // 64x64 frames: unpacked 128-byte rows, never padded; MIPI 80-byte rows,
+  // padded to 128 by 64 and not at all by 80; the last row unpadded.
+  const Case cases[] = {
+      {UNPACK, UNPACK, 16, 8192, 8192, 8192, 8192},
+      {UNPACK, UNPACK, 16, 8191, 8192, 8192, 8192},
+      {UNPACK, UNPACK, 16, 8192, 8191, 8192, 8192},
+      {UNPACK, UNPACK, 16, 64, 256, 8192, 8192},
+      {UNPACK, UNPACK, 80, 8192, 8192, 8192, 8192},
+      {MIPI_PACK, MIPI_PACK, 64, 8144, 8144, 8144, 8144},
+      {MIPI_PACK, MIPI_PACK, 64, 8143, 8144, 8144, 8144},
+      {MIPI_PACK, MIPI_PACK, 64, 8144, 8143, 8144, 8144},
+      {MIPI_PACK, MIPI_PACK, 80, 5120, 5120, 5120, 5120},
+      {MIPI_PACK, UNPACK, 64, 8144, 8192, 8144, 8192},
+      {MIPI_PACK, UNPACK, 64, 8144, 8191, 8144, 8192},
+      {UNPACK, MIPI_PACK, 64, 8191, 8144, 8192, 8144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.input) + " to " + std::to_string(c.output) + " pad " +
+                 std::to_string(c.pad) + ", " + std::to_string(c.srcSize) + " and " +
+                 std::to_string(c.dstSize) + " bytes");
+    const bool accepted = c.srcSize >= c.srcLeast && c.dstSize >= c.dstLeast;
+    restart();
+    hooks->reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dumpDir, ignored);
+    remosaic::RequestInitParam init = initRequest();
+    init.input_pack_type = c.input;
+    init.output_pack_type = c.output;
+    init.pad_modulo = c.pad;
+    ASSERT_EQ(1, send(init));
+    ASSERT_EQ(1, send(gainSetRequest()));
+    setProperty("vendor.remosaic.debug.dump", "1");
+    remosaic::RequestProcessParam request = processRequest();
+    request.src_numBytes = c.srcSize;
+    request.dst_numBytes = c.dstSize;
+    log.clear();
+
+    EXPECT_EQ(accepted ? 1 : -1, send(request));
+    EXPECT_EQ(0x11, storage().mode);
+    EXPECT_EQ(accepted ? 1 : 0, vendorCalls(VENDORLIB_RUN4PIXELPROC_V2));
+    if (accepted) continue;
+    const std::string line =
+        "buffer smaller than the frame, src size : " + std::to_string(c.srcSize) + " (least " +
+        std::to_string(c.srcLeast) + "), dst size : " + std::to_string(c.dstSize) + " (least " +
+        std::to_string(c.dstLeast) + ")";
+    const int at = log.find(serverLine("doProcess", 719, line));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(ANDROID_LOG_ERROR, log.lines()[at].priority);
+    // Neither the input nor an exception report is dumped.
+    EXPECT_TRUE(dumpFiles().empty());
+    EXPECT_TRUE(perFrameFlag(remosaic::PROCESS_GAIN_SET_DONE));
+  }
+}
+
+// The older record carries no pack types: the vendor library reads and writes
+// unpacked frames whatever the init said.
+TEST_F(FrameTest, OlderRecordLayoutIsSizedAsUnpackedFrames) {
+  remosaic::cam_capability[0] = remosaic::CAPABILITY_RUN_4PIXELPROC;
+  remosaic::RequestInitParam init = initRequest();
+  init.input_pack_type = MIPI_PACK;
+  init.output_pack_type = MIPI_PACK;
+  init.pad_modulo = 64;
+  ASSERT_EQ(1, send(init));
+  remosaic::RequestProcessParam request = processRequest();
+  request.src_numBytes = 8144;
+  request.dst_numBytes = 8144;
+  EXPECT_EQ(-1, send(request));
+  EXPECT_TRUE(log.has(serverLine("doProcess", 719,
+                                 "buffer smaller than the frame, src size : 8144 (least 8192), "
+                                 "dst size : 8144 (least 8192)")));
+  EXPECT_EQ(0, vendorCalls(VENDORLIB_RUN_4PIXELPROC));
+  EXPECT_EQ(1, send(processRequest()));
+  EXPECT_EQ(1, vendorCalls(VENDORLIB_RUN_4PIXELPROC));
+}
+
+TEST_F(FrameTest, FrameThatCannotBeSizedIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(remosaic::ArgumentsStorage&)> change;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"unknown input pack type", [](remosaic::ArgumentsStorage& s) { s.input_pack_type = 4; },
+       "frame 64x64 cannot be laid out (pack types 4, 0, pad modulo 16)"},
+      {"unknown output pack type", [](remosaic::ArgumentsStorage& s) { s.output_pack_type = -1; },
+       "frame 64x64 cannot be laid out (pack types 0, -1, pad modulo 16)"},
+      {"frame beyond 64 bits", [](remosaic::ArgumentsStorage& s) { s.iWidth = 1ull << 63; },
+       "frame 9223372036854775808x64 cannot be laid out (pack types 0, 0, pad modulo 16)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    hooks->reset();
+    reachReady();
+    c.change(storage());
+    log.clear();
+    EXPECT_EQ(-1, send(processRequest()));
+    EXPECT_TRUE(log.has(serverLine("doProcess", 716, c.line)));
+    EXPECT_EQ(0, vendorCalls(VENDORLIB_RUN4PIXELPROC_V2));
+  }
+}
+
 TEST_F(FrameTest, DumpMask) {
   struct Case {
     const char* what;

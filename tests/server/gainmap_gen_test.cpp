@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numeric>
+#include <set>
 #include <string>
 
 #include "build_settings.h"
@@ -305,9 +308,9 @@ TEST_F(GainmapGenTest, WrongParameterWordsFailTheRequest) {
     EXPECT_EQ(ANDROID_LOG_ERROR, log.lines()[at].priority);
     EXPECT_FALSE(gainmapDone());
     EXPECT_EQ(0, vendorCalls(VENDORLIB_INITIALIZE));
-    // What was made before the failure stays made and recorded.
-    EXPECT_NE(nullptr, server->mGainmap.xtalk_gainmap.addr);
-    EXPECT_NE(nullptr, server->mGainmap.sxtalk_gainmap.addr);
+    // What was made before the failure is released and forgotten.
+    EXPECT_EQ(nullptr, server->mGainmap.xtalk_gainmap.addr);
+    EXPECT_EQ(nullptr, server->mGainmap.sxtalk_gainmap.addr);
     expectRecordsMatchSlots();
   }
 }
@@ -315,18 +318,78 @@ TEST_F(GainmapGenTest, WrongParameterWordsFailTheRequest) {
 TEST_F(GainmapGenTest, RepeatAfterAFailureMakesTheMapsAfresh) {
   reachInitialised();
   storage().port0[129] = 0;
+  allocator.resetCounts();
   ASSERT_EQ(-1, send(gainmapRequest()));
+  // The failed attempt releases the two maps it made.
+  EXPECT_EQ((std::vector<uint64_t>{6266880, 768}), allocator.releases);
   const char* filename = storage().bin_filename;
   ASSERT_NE(nullptr, filename);
 
   storage().port0[129] = 48;
   allocator.resetCounts();
   ASSERT_EQ(1, send(gainmapRequest()));
-  // The first attempt's two maps are released as their slots are refilled.
-  EXPECT_EQ((std::vector<uint64_t>{6266880, 768}), allocator.releases);
+  EXPECT_EQ((std::vector<uint64_t>{6266880, 768, 737280, 40, 520, 1552448}), allocator.allocations);
+  EXPECT_TRUE(allocator.releases.empty());
+  EXPECT_EQ(1, vendorCalls(VENDORLIB_INITIALIZE));
   EXPECT_EQ(filename, storage().bin_filename);
   expectRecordsMatchSlots();
   expectNoStaleAddress();
+}
+
+// A gain-map request that fails before the vendor call leaves nothing behind:
+// the next frame gets the record of a cycle that never asked for gain maps.
+TEST_F(GainmapGenTest, FailedRequestLeavesTheFrameAsWithoutAnyRequest) {
+  struct Case {
+    const char* what;
+    std::function<void(ServerTest&)> breakRequest;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"phase-detection map not allocated",
+       [](ServerTest& t) {
+         t.allocator.refuse = [](uint64_t numBytes, int) { return numBytes == 737280; };
+       },
+       serverLine("doGainmapGen", 428, "failed to alloc pd gainamp heap!")},
+      {"side buffer not allocated",
+       [](ServerTest& t) {
+         t.allocator.refuse = [](uint64_t numBytes, int) { return numBytes == 520; };
+       },
+       serverLine("doGainmapGen", 428, "failed to alloc pd gainamp heap!")},
+      {"GGC port word zero", [](ServerTest& t) { t.storage().port1[13] = 0; },
+       serverLine("doGainmapGen", 446, "ggc port data is wrong, port1[12]=508, port1[13]=0")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What a frame of a cycle without any gain-map request hands over.
+    restart();
+    hooks->reset();
+    reachInitialised();
+    ASSERT_EQ(1, send(processRequest()));
+    const auto expected = vendorCopy<remosaic::Run4pixelProcParam>(VENDORLIB_PROC_PARAM);
+    ASSERT_EQ(nullptr, expected.xtalk_gainmap);
+
+    restart();
+    hooks->reset();
+    reachInitialised();
+    c.breakRequest(*this);
+    log.clear();
+    ASSERT_EQ(-1, send(gainmapRequest()));
+    allocator.refuse = nullptr;
+    ASSERT_TRUE(log.has(c.line));
+    // Only the init's port buffer is still held.
+    EXPECT_EQ(std::set<uint8_t*>({server->mGainmap.port_buffer}), allocator.live());
+    for (const GainmapHeap* slot : slots()) EXPECT_EQ(nullptr, slot->addr);
+    EXPECT_EQ(nullptr, server->mGainmap.pd_side_buffer_a);
+    EXPECT_EQ(nullptr, server->mGainmap.pd_side_buffer_b);
+
+    ASSERT_EQ(1, send(processRequest()));
+    const auto param = vendorCopy<remosaic::Run4pixelProcParam>(VENDORLIB_PROC_PARAM);
+    EXPECT_EQ(0, std::memcmp(&expected, &param, sizeof(param)));
+    EXPECT_EQ(nullptr, param.sxtalk_gainmap);
+    EXPECT_EQ(0u, param.sensor_eep_size);
+    EXPECT_EQ(nullptr, param.pdxtalk_gainmap);
+    EXPECT_EQ(nullptr, param.pd_side_buffer_a);
+  }
 }
 
 TEST_F(GainmapGenTest, AllocationFailures) {
@@ -400,7 +463,8 @@ TEST_F(GainmapGenTest, RefillThatFailsForgetsTheReleasedBuffer) {
     int refuseIndex;  // of the second attempt
     std::string line;
   };
-  // The first attempt fails at the GGC words after every other map is made.
+  // The first attempt fails at the GGC words after every other map is made,
+  // and releases them; the second fails part way through making them again.
   const Case cases[] = {
       {"sensor map", 1, serverLine("doGainmapGen", 364, "failed to sensor xtalk init!")},
       {"phase-detection map", 2,
@@ -415,7 +479,7 @@ TEST_F(GainmapGenTest, RefillThatFailsForgetsTheReleasedBuffer) {
     reachInitialised();
     storage().port1[12] = 0;
     ASSERT_EQ(-1, send(gainmapRequest()));
-    ASSERT_NE(nullptr, storage().pd_side_buffer_b);
+    ASSERT_EQ(nullptr, storage().pd_side_buffer_b);
 
     storage().port1[12] = 508;
     allocator.resetCounts();

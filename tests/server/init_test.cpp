@@ -177,5 +177,20 @@ TEST_F(InitTest, PortBufferThatCannotBeAllocatedFailsTheRequest) {
   EXPECT_NE(nullptr, storage().port_buffer);
 }
 
+// A failed init does not reset the storage: the crop of its cropped frame
+// must not reach a full-sensor frame set up next.
+TEST_F(InitTest, FullSensorInitAfterAFailedCroppedInitHasNoCrop) {
+  allocator.refuse = [](uint64_t numBytes, int) { return numBytes == 6144; };
+  ASSERT_EQ(-1, send(initRequest(4096, 3072)));
+  ASSERT_EQ(1, storage().crop_en);
+  ASSERT_EQ(2032, storage().crop_x);
+
+  allocator.refuse = nullptr;
+  ASSERT_EQ(1, send(initRequest(8160, 6144)));
+  EXPECT_EQ(0, storage().crop_en);
+  EXPECT_EQ(0, storage().crop_x);
+  EXPECT_EQ(0, storage().crop_y);
+}
+
 }  // namespace
 }  // namespace remosaic_test

@@ -104,7 +104,8 @@ TEST_F(ConfigureTest, CropRulesPlaceTheFrameOnTheSensor) {
     int32_t en, x, y;  // -1 -1 -1: the preset values stay
     const char* line;  // expected second log line, or null for none
   } kCases[] = {
-      {8160, 6144, true, -1, -1, -1, nullptr},
+      // The whole sensor clears a crop that an earlier init left behind.
+      {8160, 6144, true, 0, 0, 0, nullptr},
       {4096, 3072, true, 1, 2032, 1536,
        "(RemosaicLib   ) <configure_zr8mq2:68> sensor crop configure (w:4096, h:3072, en:1, "
        "x:2032, y:1536)"},

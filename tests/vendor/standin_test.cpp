@@ -29,15 +29,26 @@ char bayerColour(int order, uint32_t row, uint32_t col) {
   return kOrders[order][(row % 2) * 2 + col % 2];
 }
 
+size_t rowLengthOf(int pack, uint32_t width) {
+  return pack == MIPI_PACK ? width / 4 * 5 : width * 2;
+}
+
+// Unpacked rows are never padded, packed ones up to a multiple of `pad`.
 size_t strideOf(int pack, uint32_t width, int pad) {
-  const size_t length = pack == MIPI_PACK ? width / 4 * 5 : width * 2;
-  return (length + pad - 1) / pad * pad;
+  const size_t length = rowLengthOf(pack, width);
+  return pack == UNPACK ? length : (length + pad - 1) / pad * pad;
+}
+
+// The bytes a frame spans: the last row has no padding after it. Frames are
+// made exactly this long, so that the sanitizer sees any access beyond.
+size_t spanOf(int pack, uint32_t width, uint32_t height, int pad) {
+  return (height - 1) * strideOf(pack, width, pad) + rowLengthOf(pack, width);
 }
 
 std::vector<uint8_t> encode(const std::vector<uint16_t>& pixels, int pack, uint32_t width,
                             uint32_t height, int pad) {
   const size_t stride = strideOf(pack, width, pad);
-  std::vector<uint8_t> frame(stride * height, kPadByte);
+  std::vector<uint8_t> frame(spanOf(pack, width, height, pad), kPadByte);
   for (uint32_t y = 0; y < height; ++y) {
     uint8_t* row = &frame[y * stride];
     for (uint32_t x = 0; x < width; ++x) {
@@ -110,7 +121,7 @@ class StandInTest : public remosaic_test::VendorTest {
     storage->mode = 0x11;
     storage->xtalk_gainmap = {-1, fakeAddress(0), 2};
     src = encode(pixels, inPack, width, height, pad);
-    dst.assign(strideOf(outPack, width, pad) * height, 0xcd);
+    dst.assign(spanOf(outPack, width, height, pad), 0xcd);
     storage->src = {-1, src.data(), src.size()};
     storage->dst = {-1, dst.data(), dst.size()};
   }
@@ -120,7 +131,7 @@ class StandInTest : public remosaic_test::VendorTest {
 
 TEST_F(StandInTest, RemosaicsA4CellFrameInEveryPacking) {
   constexpr uint32_t kWidth = 12, kHeight = 8;
-  constexpr int kPad = 16;  // pads 24-byte unpacked rows to 32, 15-byte packed rows to 16
+  constexpr int kPad = 16;  // pads 15-byte packed rows to 16; 24-byte unpacked rows stay
   auto base = [](char colour) -> uint16_t {
     return colour == 'R' ? 101 : colour == 'G' ? 402 : 703;  // distinct low bits
   };
@@ -152,10 +163,14 @@ TEST_F(StandInTest, RemosaicsA4CellFrameInEveryPacking) {
         }
         // The row padding of the destination is not written.
         const size_t stride = strideOf(outPack, kWidth, kPad);
-        const size_t length = outPack == MIPI_PACK ? kWidth / 4 * 5 : kWidth * 2;
-        for (uint32_t y = 0; y < kHeight; ++y) {
+        const size_t length = rowLengthOf(outPack, kWidth);
+        if (outPack == UNPACK) {
+          ASSERT_EQ(length, stride);
+        }
+        for (uint32_t y = 0; y + 1 < kHeight; ++y) {
           for (size_t i = length; i < stride; ++i) ASSERT_EQ(0xcd, dst[y * stride + i]);
         }
+        // The source is read no further than the frame spans.
         EXPECT_EQ(src, copyOf(VENDORLIB_PROC_SOURCE));
       }
     }
