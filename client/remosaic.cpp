@@ -209,10 +209,18 @@ int gainmapGenCall(const unsigned char* eep_buf_addr, unsigned long size) {
     }
   }
 
+  // An unsent copy that is too small gives way only once its successor exists.
   if (store.eep_copy != nullptr && size > store.eep_capacity) {
+    uint8_t* const larger = new (std::nothrow) uint8_t[size];
+    if (larger == nullptr) {
+      REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_gainmap_gen", 1137,
+                   "failed to allocate a copy of %lu bytes, the copy of %lu bytes is kept", size,
+                   static_cast<unsigned long>(store.eep_size));
+      return -1;
+    }
     delete[] store.eep_copy;
-    store.eep_copy = nullptr;
-    store.eep_capacity = 0;
+    store.eep_copy = larger;
+    store.eep_capacity = size;
   }
   if (store.eep_copy == nullptr) {
     store.eep_copy = new (std::nothrow) uint8_t[size];

@@ -20,10 +20,13 @@ namespace {
 
 const char kDefaultBinFilename[] = "tunable_param.bin";
 
-// Name of a pack type for the log, empty for a type without one.
+// Name of a pack type for the log, empty for a type without one. The stored
+// value is compared as an integer, never converted to the enumeration.
 const char* packTypeName(int32_t type) {
-  const auto found = e_remosaic_pack_type_map.find(static_cast<e_remosaic_pack_type>(type));
-  return found != e_remosaic_pack_type_map.end() ? found->second.c_str() : "";
+  for (const auto& entry : e_remosaic_pack_type_map) {
+    if (static_cast<int32_t>(entry.first) == type) return entry.second.c_str();
+  }
+  return "";
 }
 
 const char* pixOrderName(int32_t order) {

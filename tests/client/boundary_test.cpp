@@ -177,5 +177,31 @@ TEST_F(BoundaryTest, DumpCopyThatCannotBeAllocatedIsAMissingDump) {
   EXPECT_EQ(0, remosaic_gainmap_gen(eeprom.data(), eeprom.size()));
 }
 
+// A copy that was never sent is replaced by a larger dump only once the new
+// copy exists: when it cannot be allocated, the call fails and the copy is
+// kept for a later recovery.
+TEST_F(BoundaryTest, LargerDumpThatCannotBeCopiedKeepsTheUnsentCopy) {
+  remosaic_deinit();
+  const std::vector<uint8_t> kept = makeEeprom(8006);
+  // No camera set up: the dump is kept but not sent.
+  ASSERT_EQ(-1, remosaic_gainmap_gen(kept.data(), kept.size()));
+  uint8_t* const copy = remosaic::client_store.eep_copy;
+  ASSERT_NE(nullptr, copy);
+
+  std::vector<uint8_t> larger = makeEeprom(9490);
+  larger[0] ^= 0xff;
+  failNothrowAllocationsOf(9490);
+  LogCapture log;
+  EXPECT_EQ(-1, remosaic_gainmap_gen(larger.data(), larger.size()));
+  stopFailing();
+  EXPECT_TRUE(log.has(
+      "(RemosaicClient) <remosaic_gainmap_gen:1137> failed to allocate a copy of 9490 bytes, the "
+      "copy of 8006 bytes is kept"));
+  EXPECT_TRUE(requestNumbers(log).empty());
+  EXPECT_EQ(copy, remosaic::client_store.eep_copy);
+  EXPECT_EQ(8006u, remosaic::client_store.eep_size);
+  EXPECT_EQ(kept, std::vector<uint8_t>(copy, copy + kept.size()));
+}
+
 }  // namespace
 }  // namespace client_test

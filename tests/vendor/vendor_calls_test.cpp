@@ -11,6 +11,7 @@
 #include "capability.h"
 #include "lib_caller.h"
 #include "remosaic_enums.h"
+#include "remosaic_exception.h"
 #include "vendor_alloc.h"
 #include "vendor_fixture.h"
 #include "vendor_records.h"
@@ -369,7 +370,7 @@ TEST_F(VendorCallsTest, FailedFileNameCopyHandsTheDefaultName) {
   EXPECT_EQ("[Debug] init_input.bin_filename : tunable_param.bin\n", out);
 }
 
-TEST_F(VendorCallsTest, GainmapLogLinesAndMaskedDeviceKey) {
+TEST_F(VendorCallsTest, LogLinesAndMaskedDeviceKey) {
   ASSERT_TRUE(caller.init(kStandIn, kV3));
   storage->mode = 0x11;
   LogCapture log;
@@ -382,12 +383,24 @@ TEST_F(VendorCallsTest, GainmapLogLinesAndMaskedDeviceKey) {
   };
   EXPECT_EQ(expected, log.texts());
 
-  // A pack type without a name prints an empty one; no Itf_v3 line without v3.
-  storage->input_pack_type = 7;
-  log.clear();
-  stdoutOfGainmapGen(kV3);
-  EXPECT_TRUE(
-      log.has("(RemosaicLib   ) <runGainmapGen:300> Itf_v3(input_pack_type(7:), pad_modulo(16))"));
+  // A pack type without a name prints an empty one, also one that no
+  // e_remosaic_pack_type can hold (the sanitizer sees any conversion).
+  for (const int32_t type : {7, 9, -1}) {
+    SCOPED_TRACE(type);
+    const std::string name = "(" + std::to_string(type) + ":)";
+    storage->input_pack_type = type;
+    storage->output_pack_type = type;
+    log.clear();
+    stdoutOfGainmapGen(kV3);
+    EXPECT_TRUE(log.has("(RemosaicLib   ) <runGainmapGen:300> Itf_v3(input_pack_type" + name +
+                        ", pad_modulo(16))"));
+    log.clear();
+    // The stand-in refuses to process such a frame.
+    EXPECT_THROW(caller.runRemosaic(kV3), RemosaicException);
+    EXPECT_TRUE(log.has("(RemosaicLib   ) <runRemosaic:589> Itf_v3(input_pack_type" + name +
+                        ", output_pack_type" + name + ", pad_modulo(16))"));
+  }
+  // No Itf_v3 line without v3.
   log.clear();
   stdoutOfGainmapGen(0);
   EXPECT_EQ(2u, log.lines().size());
