@@ -473,7 +473,7 @@ const char* const kPropertyNames[] = {
 };
 const char* const kPropertyValues[] = {
     "0",  "1",  "2",  "3",     "4",          "true", "false", "",
-    "-1", "16", "17", "0x1ff", "2147483648", "abc",  "511",   "512",
+    "-1", "16", "17", "0x1ff", "2147483648", "abc",  "511",   "15",
 };
 
 void opProperty(Input& in, Model& model) {
@@ -522,9 +522,7 @@ void backToLoadState(bool clearDumps) {
   remosaic::EEPROM_CFA_XTC_SIZE[0] = std::atoi(REMOSAIC_SENSOR0_EEPROM_CFA_XTC_SIZE);
   if (clearDumps) {
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(gDumpDir, ignored)) {
-      std::filesystem::remove_all(entry.path(), ignored);
-    }
+    std::filesystem::remove_all(gDumpDir, ignored);
   }
 }
 
@@ -536,9 +534,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   __android_log_set_logger(discardLog);
   // Each gain-map generation prints a line of its own on standard output.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) fail("cannot silence standard output");
-  char pattern[] = "/tmp/remosaic_c_interface_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) fail("cannot make the dump directory");
-  gDumpDir = pattern;
+  // The library makes the folder at its first dump; each input that turned
+  // dumps on removes it again.
+  gDumpDir = "/tmp/remosaic_c_interface_fuzz_" + std::to_string(getpid());
   remosaic::Dump::mDirPath = gDumpDir.c_str();
   // The stand-in lies in the lib folder beside the bin folder of this program.
   if (std::getenv("REMOSAIC_LIB_DIR") == nullptr) {
@@ -549,10 +547,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gHooks = remosaic_test::vendorlibHooks();
   if (gHooks == nullptr)
     fail("the stand-in vendor library cannot be loaded (set REMOSAIC_LIB_DIR)");
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(gDumpDir, ignored);
-  });
   return 0;
 }
 

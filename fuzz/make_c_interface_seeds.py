@@ -15,7 +15,7 @@ UNPACK, MIPI, PACK12 = 0, 1, 2
 DUMP_9490, DUMP_8006, DUMP_8500_LIKE, DUMP_0 = 3, 2, 8, 0
 EXACT, SHORT, LONG = 4, 3, 7
 PROP_LOGLEVEL, PROP_DUMP, PROP_BYPASS = 0, 2, 4
-VAL_3, VAL_16, VAL_17 = 3, 9, 10
+VAL_3, VAL_17, VAL_15 = 3, 10, 15
 
 
 def init(size=SIZE_64x64, pad=64, order=3, inp=UNPACK, out=UNPACK):
@@ -42,7 +42,7 @@ SEEDS = {
     "cycle_pack12": cycle(inp=PACK12),
     "no_gainmap": init() + frame() + bytes([DEINIT]),
     "vendor_throws": init() + gainmap() + bytes([HOOK, 0, 0xf9, 1]) + frame(),
-    "dumps_and_log": bytes([PROPERTY, PROP_LOGLEVEL, VAL_3, PROPERTY, PROP_DUMP, VAL_16]) + cycle(),
+    "dumps_and_log": bytes([PROPERTY, PROP_LOGLEVEL, VAL_3, PROPERTY, PROP_DUMP, VAL_15]) + cycle(),
     "bypass_out_of_range": init() + gainmap() + bytes([PROPERTY, PROP_BYPASS, VAL_17]) + frame(),
     "second_dump": init() + gainmap() + gainmap(DUMP_8006, 1) + gainmap(again=True) + frame(),
     "unsupported_crop": init(size=SIZE_40x32) + gainmap() + frame(),
