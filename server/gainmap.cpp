@@ -4,12 +4,6 @@
 
 namespace remosaic {
 
-namespace {
-
-constexpr GainmapHeap kEmptySlot = {-1, nullptr, 0, 0, 0};
-
-}  // namespace
-
 Gainmap::Gainmap()
     : xtalk_gainmap(kEmptySlot),
       xtalk_gainmap2(kEmptySlot),

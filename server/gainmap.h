@@ -14,6 +14,8 @@ struct GainmapHeap {
   uint64_t height;
 };
 
+constexpr GainmapHeap kEmptySlot = {-1, nullptr, 0, 0, 0};
+
 class Gainmap {
  public:
   Gainmap();

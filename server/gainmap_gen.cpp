@@ -25,27 +25,18 @@ uint32_t alignUp(uint32_t value, uint32_t align) {
 }
 
 // One side of the CFA crosstalk gain maps for a sensor side and the scale
-// factor. Factors 8 and 9 give quarter-size maps aligned to 8.
+// factor (at least 1). Factors 8 and 9 give quarter-size maps aligned to 8.
 uint32_t cfaGainmapSide(uint64_t sensorSide, int32_t factor) {
-  const uint32_t n = factor < 1 ? 1u : static_cast<uint32_t>(factor);
+  const uint32_t n = static_cast<uint32_t>(factor);
   if (n == 8 || n == 9) return alignUp(static_cast<uint32_t>(sensorSide / 4), 8);
   return alignUp(static_cast<uint32_t>(sensorSide / n), n);
 }
 
-// Releases what a slot holds and forgets its address in the storage, so that
-// a slot left empty never hands freed memory to the vendor library.
-void emptySlot(GainmapHeap& slot, BufferDesc& desc) {
-  if (slot.addr != nullptr) {
-    releaseBytes(slot.addr);
-    desc = kClearedDesc;
-  }
-  slot = {-1, nullptr, 0, 0, 0};
-}
-
-// Gives the slot a new buffer of width x height two-byte elements; false (the
-// slot empty) when it cannot be allocated.
-bool fillSlot(GainmapHeap& slot, BufferDesc& desc, uint32_t width, uint32_t height) {
-  emptySlot(slot, desc);
+// Gives the slot a new buffer of width x height two-byte elements, releasing
+// any it held; false (the slot empty) when it cannot be allocated.
+bool fillSlot(GainmapHeap& slot, uint32_t width, uint32_t height) {
+  if (slot.addr != nullptr) releaseBytes(slot.addr);
+  slot = kEmptySlot;
   const uint64_t numBytes = 2ull * width * height;
   uint8_t* addr = allocateBytes(numBytes);
   if (addr == nullptr) return false;
@@ -54,17 +45,13 @@ bool fillSlot(GainmapHeap& slot, BufferDesc& desc, uint32_t width, uint32_t heig
 }
 
 // A sensor gain map: one row of s / 2 elements, s rounded down to even bytes.
-bool fillSensorSlot(GainmapHeap& slot, BufferDesc& desc, uint32_t sizeWord) {
-  return fillSlot(slot, desc, sizeWord / 2, 1);
+bool fillSensorSlot(GainmapHeap& slot, uint32_t sizeWord) {
+  return fillSlot(slot, sizeWord / 2, 1);
 }
 
-// A zero-filled side buffer; the old one is released and forgotten first.
-bool fillSideBuffer(uint8_t*& buffer, void*& recorded, uint64_t numBytes) {
-  if (buffer != nullptr) {
-    releaseBytes(buffer);
-    buffer = nullptr;
-    recorded = nullptr;
-  }
+// A zero-filled side buffer; the old one is released first.
+bool fillSideBuffer(uint8_t*& buffer, uint64_t numBytes) {
+  if (buffer != nullptr) releaseBytes(buffer);
   buffer = allocateBytes(numBytes);
   if (buffer == nullptr) return false;
   std::memset(buffer, 0, numBytes);
@@ -89,9 +76,11 @@ bool makeGainmaps(Gainmap& gainmap, ArgumentsStorage* storage,
                   const RequestGainmapGenParam& request, bool xtalkOnly) {
   // CFA crosstalk gain maps, both of the same size.
   if (request.eep.numBytes != 0) {
-    const uint32_t width = cfaGainmapSide(storage->orgWidth, storage->gainmap_factor);
-    const uint32_t height = cfaGainmapSide(storage->orgHeight, storage->gainmap_factor);
-    if (!fillSlot(gainmap.xtalk_gainmap, storage->xtalk_gainmap, width, height)) {
+    // A factor below 1 counts as 1.
+    const int32_t factor = storage->gainmap_factor < 1 ? 1 : storage->gainmap_factor;
+    const uint32_t width = cfaGainmapSide(storage->orgWidth, factor);
+    const uint32_t height = cfaGainmapSide(storage->orgHeight, factor);
+    if (!fillSlot(gainmap.xtalk_gainmap, width, height)) {
       REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 329,
                    "failed to alloc gainamp heap!");
       return false;
@@ -104,9 +93,8 @@ bool makeGainmaps(Gainmap& gainmap, ArgumentsStorage* storage,
       if (!Dump::dump(DUMP_PARAMETER_EXCEPTION)) return false;
     }
 
-    const int32_t factor = storage->gainmap_factor == 0 ? 1 : storage->gainmap_factor;
     if (factor == 8 || request.eep2.numBytes != 0) {
-      if (!fillSlot(gainmap.xtalk_gainmap2, storage->xtalk_gainmap2, width, height)) {
+      if (!fillSlot(gainmap.xtalk_gainmap2, width, height)) {
         REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 343,
                      "failed to alloc gainamp heap!");
         return false;
@@ -129,7 +117,7 @@ bool makeGainmaps(Gainmap& gainmap, ArgumentsStorage* storage,
       const uint32_t clusterSize = static_cast<uint32_t>(storage->port1[211]);
       const uint32_t sensorSize =
           selector != 0 ? size : static_cast<uint32_t>(request.sensor_eep.numBytes);
-      if (!fillSensorSlot(gainmap.sxtalk_gainmap, storage->sxtalk_gainmap, sensorSize)) {
+      if (!fillSensorSlot(gainmap.sxtalk_gainmap, sensorSize)) {
         REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 364,
                      "failed to sensor xtalk init!");
         return false;
@@ -138,7 +126,7 @@ bool makeGainmaps(Gainmap& gainmap, ArgumentsStorage* storage,
       record(storage->sensor_eep, request.sensor_eep);
 
       if (selector == 3 || selector == 4) {
-        if (!fillSensorSlot(gainmap.sxtalk_gainmap2, storage->sxtalk_gainmap2, size)) {
+        if (!fillSensorSlot(gainmap.sxtalk_gainmap2, size)) {
           REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 371,
                        "failed to sensor xtalk2 init!");
           return false;
@@ -147,27 +135,27 @@ bool makeGainmaps(Gainmap& gainmap, ArgumentsStorage* storage,
       }
 
       if (selector == 4 || selector == 5) {
-        if (!fillSensorSlot(gainmap.scluster_gainmap, storage->scluster_gainmap, clusterSize)) {
+        if (!fillSensorSlot(gainmap.scluster_gainmap, clusterSize)) {
           REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 381,
                        "failed to sensor cluster init!");
           return false;
         }
         record(storage->scluster_gainmap, gainmap.scluster_gainmap);
       } else if (selector == 3) {
-        if (!fillSensorSlot(gainmap.scluster_gainmap, storage->scluster_gainmap, size)) {
+        if (!fillSensorSlot(gainmap.scluster_gainmap, size)) {
           REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 388,
                        "failed to sensor cluster init!");
           return false;
         }
         record(storage->scluster_gainmap, gainmap.scluster_gainmap);
-        if (!fillSensorSlot(gainmap.scluster_gainmap2, storage->scluster_gainmap2, size)) {
+        if (!fillSensorSlot(gainmap.scluster_gainmap2, size)) {
           REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 394,
                        "failed to sensor cluster2 init!");
           return false;
         }
         record(storage->scluster_gainmap2, gainmap.scluster_gainmap2);
       } else if (selector == 2) {
-        if (!fillSensorSlot(gainmap.scluster_gainmap, storage->scluster_gainmap, size)) {
+        if (!fillSensorSlot(gainmap.scluster_gainmap, size)) {
           REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 401,
                        "failed to sensor cluster init!");
           return false;
@@ -196,9 +184,9 @@ bool makeGainmaps(Gainmap& gainmap, ArgumentsStorage* storage,
         width = a * b * 2;
         height = static_cast<uint32_t>(port0[142]) * 2;
       }
-      if (!fillSlot(gainmap.pdxtalk_gainmap, storage->pdxtalk_gainmap, width, height) ||
-          !fillSideBuffer(gainmap.pd_side_buffer_a, storage->pd_side_buffer_a, 40) ||
-          !fillSideBuffer(gainmap.pd_side_buffer_b, storage->pd_side_buffer_b, 520)) {
+      if (!fillSlot(gainmap.pdxtalk_gainmap, width, height) ||
+          !fillSideBuffer(gainmap.pd_side_buffer_a, 40) ||
+          !fillSideBuffer(gainmap.pd_side_buffer_b, 520)) {
         REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 428,
                      "failed to alloc pd gainamp heap!");
         return false;
@@ -219,14 +207,12 @@ bool makeGainmaps(Gainmap& gainmap, ArgumentsStorage* storage,
       }
       const uint32_t width = static_cast<uint32_t>(port1[12]);
       const uint32_t height = static_cast<uint32_t>(port1[13]) * static_cast<uint32_t>(port1[14]);
-      if (fillSlot(gainmap.ggc_gainmap, storage->ggc_gainmap, width, height)) {
+      if (fillSlot(gainmap.ggc_gainmap, width, height)) {
         record(storage->ggc_gainmap, gainmap.ggc_gainmap);
         record(storage->ggc_eep, request.ggc_eep);
       } else {
         REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doGainmapGen", 454,
                      "failed to alloc ggc gainamp heap!");
-        // No GGC section without its gain map, also none from an earlier attempt.
-        storage->ggc_eep = BufferDesc{};
       }
     }
   }

@@ -6,10 +6,11 @@
 #include "remosaic_server.h"
 #include "server_internal.h"
 #include "server_memory.h"
+#include "vendor_records.h"
 
 namespace remosaic {
 
-static_assert(4 * sizeof(ArgumentsStorage::port0) <= kPortBufferSize,
+static_assert(4 * sizeof(ArgumentsStorage::port0) <= kVendorPortBufferSize,
               "the port buffer holds the four parameter arrays");
 
 bool RemosaicServer::setupLibrary(int camera) {
@@ -83,7 +84,7 @@ bool RemosaicServer::doInit(const RequestInitParam& request) {
   if ((cam_capability[camera_number] & CAPABILITY_XTC_GAINMAP_ONLY) == 0) {
     // The four parameter arrays as the vendor library reads them, 1024 bytes
     // each, followed by zeros.
-    uint8_t* buffer = allocateBytes(kPortBufferSize);
+    uint8_t* buffer = allocateBytes(kVendorPortBufferSize);
     if (buffer == nullptr) {
       REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doInit", 241,
                    "failed to alloc port buffer!");
@@ -92,7 +93,7 @@ bool RemosaicServer::doInit(const RequestInitParam& request) {
       storage->print("doInit");
       return false;
     }
-    std::memset(buffer, 0, kPortBufferSize);
+    std::memset(buffer, 0, kVendorPortBufferSize);
     std::memcpy(buffer + 0 * sizeof(storage->port0), storage->port0, sizeof(storage->port0));
     std::memcpy(buffer + 1 * sizeof(storage->port0), storage->port1, sizeof(storage->port1));
     std::memcpy(buffer + 2 * sizeof(storage->port0), storage->port2, sizeof(storage->port2));

@@ -108,10 +108,9 @@ bool RemosaicServer::doDeinit(const RequestDeinitParam& /*request*/) {
   REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_INFO, "doDeinit", 838,
                "request remosaic_deinit()");
   mLibCaller.deinitCowork(cam_capability[camera_number]);
-  ArgumentsStorage* storage = fetchStorage();
-  if (storage != nullptr) storage->cleanup();
-  mLibCaller.cleanup();
-  mGainmap.cleanup();
+  cleanup();
+  // The storage cleanup() found; a missing one is not looked for a second time.
+  ArgumentsStorage* storage = Singleton<ArgumentsStorage>::mInst;
   if (storage == nullptr) {
     REMOSAIC_LOG(REMOSAIC_MODULE_SERVER, REMOSAIC_LOG_ERROR, "doDeinit", 845, "%s", kNoStorageText);
     return false;

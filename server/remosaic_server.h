@@ -15,8 +15,6 @@ namespace remosaic {
 // Capability word of each camera_number (only camera 0 is set in this build).
 extern REMOSAIC_EXPORT int32_t cam_capability[kCameraCount];
 
-constexpr uint64_t kPortBufferSize = 6144;
-
 class RemosaicServer {
  public:
   // Runs on memory its creator has zero-filled.

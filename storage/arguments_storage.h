@@ -94,6 +94,11 @@ class ArgumentsStorage {
   int32_t xtc_type;
 };
 
+// Name of a pixel-order code (0 GRBG, 1 RGGB, 2 BGGR, 3 GBRG); "" outside the table.
+const char* pixOrderName(int32_t code);
+// Name that e_remosaic_pack_type_map holds for a pack-type value; "" when it has none.
+const char* packTypeName(int32_t value);
+
 // The one storage of the process. Declared here so that every user refers to the
 // same exported pointer (a plain instantiation would inherit the hidden
 // visibility of ArgumentsStorage); defined in arguments_storage.cpp.

@@ -19,22 +19,6 @@ constexpr size_t kReportSize = 4096;
 // Last report built by print(); overwritten by every call.
 char reportBuffer[kReportSize];
 
-// Name of a pixel-order code; a code outside the table has an empty name.
-const char* pixOrderName(int32_t code) {
-  static const char* const kNames[] = {"GRBG", "RGGB", "BGGR", "GBRG"};
-  if (code < 0 || code >= static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0]))) return "";
-  return kNames[code];
-}
-
-// Name that the pack-type map holds for a value; empty when it has none. The
-// value is compared as an integer, never converted to the enumeration.
-std::string packTypeName(int32_t value) {
-  for (const auto& entry : e_remosaic_pack_type_map) {
-    if (static_cast<int32_t>(entry.first) == value) return entry.second;
-  }
-  return std::string();
-}
-
 void writeBuffer(std::ostream& out, const char* label, const BufferDesc& desc) {
   out << label << desc.fd << ", addr : 0x" << std::hex << reinterpret_cast<uintptr_t>(desc.addr)
       << std::dec << ", numBytes : " << desc.numBytes << '\n';
@@ -47,6 +31,20 @@ void writePorts(std::ostream& out, const char* label, const int32_t (&words)[kPo
 }
 
 }  // namespace
+
+const char* pixOrderName(int32_t code) {
+  static const char* const kNames[] = {"GRBG", "RGGB", "BGGR", "GBRG"};
+  if (code < 0 || code >= static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0]))) return "";
+  return kNames[code];
+}
+
+const char* packTypeName(int32_t value) {
+  // Compared as an integer: a stored value need not be one of the enumeration's.
+  for (const auto& entry : e_remosaic_pack_type_map) {
+    if (static_cast<int32_t>(entry.first) == value) return entry.second.c_str();
+  }
+  return "";
+}
 
 void ArgumentsStorage::toString(char* buffer, uint64_t length, bool withPorts) const {
   std::ostringstream out;

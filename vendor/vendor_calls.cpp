@@ -20,20 +20,6 @@ namespace {
 
 const char kDefaultBinFilename[] = "tunable_param.bin";
 
-// Name of a pack type for the log, empty for a type without one. The stored
-// value is compared as an integer, never converted to the enumeration.
-const char* packTypeName(int32_t type) {
-  for (const auto& entry : e_remosaic_pack_type_map) {
-    if (static_cast<int32_t>(entry.first) == type) return entry.second.c_str();
-  }
-  return "";
-}
-
-const char* pixOrderName(int32_t order) {
-  static const char* const kNames[] = {"GRBG", "RGGB", "BGGR", "GBRG"};
-  return order >= 0 && order < 4 ? kNames[order] : "";
-}
-
 uint32_t low32(uint64_t value) {
   return static_cast<uint32_t>(value);
 }

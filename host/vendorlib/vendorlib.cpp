@@ -14,6 +14,7 @@
 #define VENDORLIB_EXPORT extern "C" __attribute__((visibility("default")))
 
 using remosaic::kVendorPortBufferSize;
+using remosaic::kVendorPortWords;
 using remosaic::Run4pixelInitInOut;
 using remosaic::Run4pixelInitInput;
 using remosaic::Run4pixelProcOutput;
@@ -69,7 +70,8 @@ void keepText(VendorlibItem item, const char* text) {
 int32_t portWord(const void* portBuffer, int port, int index) {
   if (portBuffer == nullptr) return 0;
   int32_t word;
-  std::memcpy(&word, static_cast<const uint8_t*>(portBuffer) + (port * 256 + index) * 4,
+  std::memcpy(&word,
+              static_cast<const uint8_t*>(portBuffer) + (port * kVendorPortWords + index) * 4,
               sizeof(word));
   return word;
 }

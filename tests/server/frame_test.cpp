@@ -166,7 +166,7 @@ TEST_F(FrameTest, BypassBitIsTakenBackWhenTheFrameFails) {
       {"report dump refused after the vendor call",
        [](FrameTest& t) {
          setProperty("vendor.remosaic.debug.dump", "2");
-         t.dumpDir = t.tempDir + "/missing/dumps";
+         t.dumpDir = t.tempDir.path() + "/missing/dumps";
          remosaic::Dump::mDirPath = t.dumpDir.c_str();
        }},
   };
@@ -386,8 +386,8 @@ TEST_F(FrameTest, DumpMask) {
     restart();
     hooks->reset();
     std::error_code ignored;
-    std::filesystem::remove_all(tempDir + "/dumps", ignored);
-    dumpDir = c.missingDirectory ? tempDir + "/missing/dumps" : tempDir + "/dumps";
+    std::filesystem::remove_all(tempDir.path() + "/dumps", ignored);
+    dumpDir = c.missingDirectory ? tempDir.path() + "/missing/dumps" : tempDir.path() + "/dumps";
     remosaic::Dump::mDirPath = dumpDir.c_str();
     reachReady();
     ASSERT_EQ(1, send(paramSetRequest()));

@@ -1,7 +1,5 @@
 #include "server_fixture.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 
 #include "capability.h"
@@ -71,10 +69,7 @@ void ServerTest::SetUp() {
   ASSERT_NE(nullptr, hooks) << "the stand-in vendor library cannot be loaded";
   hooks->reset();
 
-  char pattern[] = "/tmp/remosaic-server-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  tempDir = pattern;
-  dumpDir = tempDir + "/dumps";
+  dumpDir = tempDir.path() + "/dumps";
   savedDumpDir = remosaic::Dump::mDirPath;
   remosaic::Dump::mDirPath = dumpDir.c_str();
 
@@ -92,8 +87,6 @@ void ServerTest::TearDown() {
   server.reset();
   remosaic::cam_capability[0] = remosaic::CAPABILITY_ITF_V3;
   remosaic::Dump::mDirPath = savedDumpDir;
-  std::error_code ignored;
-  std::filesystem::remove_all(tempDir, ignored);
   RemosaicTest::TearDown();
 }
 

@@ -118,7 +118,7 @@ class ServerTest : public RemosaicTest {
   std::vector<uint8_t> eeprom;
   std::vector<uint8_t> source;
   std::vector<uint8_t> destination;
-  std::string tempDir;
+  TempDir tempDir;
   std::string dumpDir;
   const char* savedDumpDir = nullptr;
 };

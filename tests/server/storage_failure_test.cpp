@@ -2,29 +2,13 @@
 // message, and nothing dereferences the missing storage.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <new>
 #include <string>
 
 #include "arguments_storage.h"
 #include "remosaic_server.h"
 #include "server_fixture.h"
 #include "singleton.h"
-
-namespace {
-bool gRefuseStorage = false;
-}  // namespace
-
-// The storage singleton is made with the non-throwing operator new; this
-// program's replacement refuses allocations of the storage's size on demand.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (gRefuseStorage && size == sizeof(remosaic::ArgumentsStorage)) return nullptr;
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
+#include "storage_refusal.h"
 
 namespace remosaic_test {
 namespace {
@@ -37,13 +21,13 @@ class StorageFailureTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     server.reset();
-    gRefuseStorage = true;
+    failStorageAllocations(kRefuseEveryStorage);
     log.clear();
     server.reset(new remosaic::RemosaicServer());
   }
   void TearDown() override {
     server.reset();
-    gRefuseStorage = false;
+    failStorageAllocations(0);
     ServerTest::TearDown();
   }
 };
@@ -94,17 +78,17 @@ TEST_F(StorageFailureTest, SpareOperationsAndDestructionSkipTheStorage) {
 
 TEST_F(StorageFailureTest, StorageThatComesBackServesTheNextRequest) {
   ASSERT_EQ(-1, send(initRequest()));
-  gRefuseStorage = false;
+  failStorageAllocations(0);
   EXPECT_EQ(1, send(initRequest()));
   EXPECT_TRUE(Singleton<ArgumentsStorage>::mInst->status[remosaic::INIT_DONE]);
 }
 
 TEST_F(StorageFailureTest, StorageLostInTheMiddleOfACycleFailsTheRequest) {
-  gRefuseStorage = false;
+  failStorageAllocations(0);
   ASSERT_EQ(1, send(initRequest()));
   ASSERT_EQ(1, send(gainmapRequest()));
   // Something deleted the storage; its replacement cannot be made.
-  gRefuseStorage = true;
+  failStorageAllocations(kRefuseEveryStorage);
   Singleton<ArgumentsStorage>::destroyInstance();
   EXPECT_EQ(-1, send(processRequest()));
   EXPECT_EQ(0, vendorCalls(VENDORLIB_RUN4PIXELPROC_V2));

@@ -4,13 +4,12 @@
 #include <string>
 
 #include "arguments_storage.h"
+#include "storage_refusal.h"
 #include "test_support.h"
 
 namespace storage_test {
 
-// Makes the next `count` non-throwing allocations of an ArgumentsStorage fail,
-// as when the process is out of memory.
-void failStorageAllocations(int count);
+using remosaic_test::failStorageAllocations;
 
 // Every test starts and ends without a storage, and with all log levels on.
 class StorageTest : public remosaic_test::RemosaicTest {

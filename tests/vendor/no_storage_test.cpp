@@ -2,8 +2,6 @@
 // and the vendor calls do nothing, instead of dereferencing a null storage.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <new>
 #include <string>
 
 #include "arguments_storage.h"
@@ -11,23 +9,9 @@
 #include "lib_caller.h"
 #include "lib_configurator.h"
 #include "singleton.h"
+#include "storage_refusal.h"
 #include "test_support.h"
 #include "vendorlib_test.h"
-
-namespace {
-bool gRefuseStorage = false;
-}  // namespace
-
-// The storage singleton is made with the non-throwing operator new; this
-// program's replacement refuses allocations of the storage's size on demand.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (gRefuseStorage && size == sizeof(remosaic::ArgumentsStorage)) return nullptr;
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
 
 namespace remosaic {
 namespace {
@@ -39,10 +23,10 @@ class NoStorageTest : public remosaic_test::RemosaicTest {
   void SetUp() override {
     RemosaicTest::SetUp();
     Singleton<ArgumentsStorage>::destroyInstance();
-    gRefuseStorage = true;
+    remosaic_test::failStorageAllocations(remosaic_test::kRefuseEveryStorage);
   }
   void TearDown() override {
-    gRefuseStorage = false;
+    remosaic_test::failStorageAllocations(0);
     RemosaicTest::TearDown();
   }
 };
