@@ -71,8 +71,8 @@ bool cycleMatchesStore(const ClientStore& store) {
          storage->iWidth == widened(store.iWidth) && storage->iHeight == widened(store.iHeight) &&
          storage->pix_order == pix_order_of_bayer[store.bayer_order] &&
          storage->pedestal == store.pedestal &&
-         static_cast<uint32_t>(storage->input_pack_type) == store.input_pack_type &&
-         static_cast<uint32_t>(storage->output_pack_type) == store.output_pack_type &&
+         storage->input_pack_type == static_cast<int32_t>(store.input_pack_type) &&
+         storage->output_pack_type == static_cast<int32_t>(store.output_pack_type) &&
          storage->pad_modulo == store.pad_modulo;
 }
 
@@ -110,8 +110,8 @@ int storeAndSendInit(const s_remosaic_init_param* param) {
   store.iHeight = param->height;
   store.bayer_order = rawEnum(&param->bayer_order);
   store.pedestal = param->pedestal;
-  store.input_pack_type = inputPack;
-  store.output_pack_type = outputPack;
+  store.input_pack_type = static_cast<e_remosaic_pack_type>(inputPack);
+  store.output_pack_type = static_cast<e_remosaic_pack_type>(outputPack);
   store.pad_modulo = param->pad_modulo;
   store.camera_number = 0;
 

@@ -35,18 +35,6 @@ namespace {
 
 constexpr int kRequestFailed = -1;
 
-// A stored pack type as the enumeration of the request record; false for a
-// number that is no pack type, which is never converted.
-bool packTypeOf(uint32_t raw, e_remosaic_pack_type* type) {
-  switch (raw) {
-    case UNPACK: *type = UNPACK; return true;
-    case MIPI_PACK: *type = MIPI_PACK; return true;
-    case PACK12_PACK: *type = PACK12_PACK; return true;
-    case MTK_PACK: *type = MTK_PACK; return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 int requestService(const RequestParamHeader& request) {
@@ -108,15 +96,6 @@ int sendInit(int* requestResult) {
   }
 
   RequestInitParam request{};
-  // remosaic_init stores only checked pack types; anything else is never sent.
-  if (!packTypeOf(store.input_pack_type, &request.input_pack_type) ||
-      !packTypeOf(store.output_pack_type, &request.output_pack_type)) {
-    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init_impl", 240,
-                 "invalid pack types in the store (input %u, output %u)",
-                 static_cast<unsigned>(store.input_pack_type),
-                 static_cast<unsigned>(store.output_pack_type));
-    return -1;
-  }
   request.requestNum = REQUEST_INIT;
   request.imgWidth = static_cast<uint64_t>(static_cast<int64_t>(store.imgWidth));
   request.imgHeight = static_cast<uint64_t>(static_cast<int64_t>(store.imgHeight));
@@ -125,6 +104,8 @@ int sendInit(int* requestResult) {
   request.pix_order = pix_order_of_bayer[store.bayer_order];
   request.pedestal = store.pedestal;
   request.camera_number = store.camera_number;
+  request.input_pack_type = store.input_pack_type;
+  request.output_pack_type = store.output_pack_type;
   request.pad_modulo = store.pad_modulo;
 
   const int rc = requestService(request);
