@@ -71,6 +71,22 @@ void cleanupService() {
   Singleton<ServiceProxy>::destroyInstance();
 }
 
+RequestInitParam initRequestOf(const ClientStore& store) {
+  RequestInitParam request{};
+  request.requestNum = REQUEST_INIT;
+  request.imgWidth = static_cast<uint64_t>(static_cast<int64_t>(store.imgWidth));
+  request.imgHeight = static_cast<uint64_t>(static_cast<int64_t>(store.imgHeight));
+  request.iWidth = static_cast<uint64_t>(static_cast<int64_t>(store.iWidth));
+  request.iHeight = static_cast<uint64_t>(static_cast<int64_t>(store.iHeight));
+  request.pix_order = pix_order_of_bayer[store.bayer_order];
+  request.pedestal = store.pedestal;
+  request.camera_number = store.camera_number;
+  request.input_pack_type = store.input_pack_type;
+  request.output_pack_type = store.output_pack_type;
+  request.pad_modulo = store.pad_modulo;
+  return request;
+}
+
 int sendInit(int* requestResult) {
   if (requestResult != nullptr) *requestResult = 0;
   const ClientStore& store = client_store;
@@ -95,19 +111,7 @@ int sendInit(int* requestResult) {
     return -1;
   }
 
-  RequestInitParam request{};
-  request.requestNum = REQUEST_INIT;
-  request.imgWidth = static_cast<uint64_t>(static_cast<int64_t>(store.imgWidth));
-  request.imgHeight = static_cast<uint64_t>(static_cast<int64_t>(store.imgHeight));
-  request.iWidth = static_cast<uint64_t>(static_cast<int64_t>(store.iWidth));
-  request.iHeight = static_cast<uint64_t>(static_cast<int64_t>(store.iHeight));
-  request.pix_order = pix_order_of_bayer[store.bayer_order];
-  request.pedestal = store.pedestal;
-  request.camera_number = store.camera_number;
-  request.input_pack_type = store.input_pack_type;
-  request.output_pack_type = store.output_pack_type;
-  request.pad_modulo = store.pad_modulo;
-
+  const RequestInitParam request = initRequestOf(store);
   const int rc = requestService(request);
   if (requestResult != nullptr) *requestResult = rc;
   return 0;

@@ -101,6 +101,10 @@ int requestService(const RequestParamHeader& request);
 // Destroys the server and the proxy.
 void cleanupService();
 
+// The init request for the arguments in `store`; its Bayer order must be one
+// of the four (sendInit checks it before it builds the request).
+RequestInitParam initRequestOf(const ClientStore& store);
+
 // The request-sending operations. They throw only what the layers below
 // throw; the exported functions catch it.
 // `requestResult`, when given, receives the init request's result (0 when
