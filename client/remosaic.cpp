@@ -52,10 +52,6 @@ bool isPadModulo(int32_t value) {
   return value == 16 || value == 64 || value == 80;
 }
 
-uint64_t widened(int32_t value) {
-  return static_cast<uint64_t>(static_cast<int64_t>(value));
-}
-
 // Whether the server holds an initialised cycle.
 bool cycleRunning() {
   const ArgumentsStorage* storage = Singleton<ArgumentsStorage>::mInst;
@@ -64,16 +60,17 @@ bool cycleRunning() {
 
 // Whether the cycle runs with the geometry and format of the store: a second
 // init request of a cycle is answered without taking the new values over.
+// Asked only after sendInit has accepted the store.
 bool cycleMatchesStore(const ClientStore& store) {
   const ArgumentsStorage* storage = Singleton<ArgumentsStorage>::mInst;
-  return cycleRunning() && storage->imgWidth == widened(store.imgWidth) &&
-         storage->imgHeight == widened(store.imgHeight) &&
-         storage->iWidth == widened(store.iWidth) && storage->iHeight == widened(store.iHeight) &&
-         storage->pix_order == pix_order_of_bayer[store.bayer_order] &&
-         storage->pedestal == store.pedestal &&
-         static_cast<uint32_t>(storage->input_pack_type) == store.input_pack_type &&
-         static_cast<uint32_t>(storage->output_pack_type) == store.output_pack_type &&
-         storage->pad_modulo == store.pad_modulo;
+  if (!cycleRunning()) return false;
+  const RequestInitParam request = initRequestOf(store);
+  return storage->imgWidth == request.imgWidth && storage->imgHeight == request.imgHeight &&
+         storage->iWidth == request.iWidth && storage->iHeight == request.iHeight &&
+         storage->pix_order == request.pix_order && storage->pedestal == request.pedestal &&
+         storage->input_pack_type == static_cast<int32_t>(request.input_pack_type) &&
+         storage->output_pack_type == static_cast<int32_t>(request.output_pack_type) &&
+         storage->pad_modulo == request.pad_modulo;
 }
 
 int storeAndSendInit(const s_remosaic_init_param* param) {
@@ -110,8 +107,8 @@ int storeAndSendInit(const s_remosaic_init_param* param) {
   store.iHeight = param->height;
   store.bayer_order = rawEnum(&param->bayer_order);
   store.pedestal = param->pedestal;
-  store.input_pack_type = inputPack;
-  store.output_pack_type = outputPack;
+  store.input_pack_type = static_cast<e_remosaic_pack_type>(inputPack);
+  store.output_pack_type = static_cast<e_remosaic_pack_type>(outputPack);
   store.pad_modulo = param->pad_modulo;
   store.camera_number = 0;
 

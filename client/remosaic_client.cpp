@@ -35,18 +35,6 @@ namespace {
 
 constexpr int kRequestFailed = -1;
 
-// A stored pack type as the enumeration of the request record; false for a
-// number that is no pack type, which is never converted.
-bool packTypeOf(uint32_t raw, e_remosaic_pack_type* type) {
-  switch (raw) {
-    case UNPACK: *type = UNPACK; return true;
-    case MIPI_PACK: *type = MIPI_PACK; return true;
-    case PACK12_PACK: *type = PACK12_PACK; return true;
-    case MTK_PACK: *type = MTK_PACK; return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 int requestService(const RequestParamHeader& request) {
@@ -83,6 +71,22 @@ void cleanupService() {
   Singleton<ServiceProxy>::destroyInstance();
 }
 
+RequestInitParam initRequestOf(const ClientStore& store) {
+  RequestInitParam request{};
+  request.requestNum = REQUEST_INIT;
+  request.imgWidth = static_cast<uint64_t>(static_cast<int64_t>(store.imgWidth));
+  request.imgHeight = static_cast<uint64_t>(static_cast<int64_t>(store.imgHeight));
+  request.iWidth = static_cast<uint64_t>(static_cast<int64_t>(store.iWidth));
+  request.iHeight = static_cast<uint64_t>(static_cast<int64_t>(store.iHeight));
+  request.pix_order = pix_order_of_bayer[store.bayer_order];
+  request.pedestal = store.pedestal;
+  request.camera_number = store.camera_number;
+  request.input_pack_type = store.input_pack_type;
+  request.output_pack_type = store.output_pack_type;
+  request.pad_modulo = store.pad_modulo;
+  return request;
+}
+
 int sendInit(int* requestResult) {
   if (requestResult != nullptr) *requestResult = 0;
   const ClientStore& store = client_store;
@@ -107,26 +111,7 @@ int sendInit(int* requestResult) {
     return -1;
   }
 
-  RequestInitParam request{};
-  // remosaic_init stores only checked pack types; anything else is never sent.
-  if (!packTypeOf(store.input_pack_type, &request.input_pack_type) ||
-      !packTypeOf(store.output_pack_type, &request.output_pack_type)) {
-    REMOSAIC_LOG(REMOSAIC_MODULE_CLIENT, REMOSAIC_LOG_ERROR, "remosaic_init_impl", 240,
-                 "invalid pack types in the store (input %u, output %u)",
-                 static_cast<unsigned>(store.input_pack_type),
-                 static_cast<unsigned>(store.output_pack_type));
-    return -1;
-  }
-  request.requestNum = REQUEST_INIT;
-  request.imgWidth = static_cast<uint64_t>(static_cast<int64_t>(store.imgWidth));
-  request.imgHeight = static_cast<uint64_t>(static_cast<int64_t>(store.imgHeight));
-  request.iWidth = static_cast<uint64_t>(static_cast<int64_t>(store.iWidth));
-  request.iHeight = static_cast<uint64_t>(static_cast<int64_t>(store.iHeight));
-  request.pix_order = pix_order_of_bayer[store.bayer_order];
-  request.pedestal = store.pedestal;
-  request.camera_number = store.camera_number;
-  request.pad_modulo = store.pad_modulo;
-
+  const RequestInitParam request = initRequestOf(store);
   const int rc = requestService(request);
   if (requestResult != nullptr) *requestResult = rc;
   return 0;

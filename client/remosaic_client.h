@@ -22,12 +22,12 @@ struct ClientStore {
   int32_t imgHeight;
   int32_t iWidth;  // second copy of the width; the one that is checked
   int32_t iHeight;
-  // The three enumerations are kept as the caller's raw 32-bit values: a
-  // refused call may leave any value here.
+  // The Bayer order is kept as the caller's raw 32-bit value, unchecked; the
+  // pack types are stored only once remosaic_init has accepted them.
   uint32_t bayer_order;
   int32_t pedestal;
-  uint32_t input_pack_type;
-  uint32_t output_pack_type;
+  e_remosaic_pack_type input_pack_type;
+  e_remosaic_pack_type output_pack_type;
   int32_t pad_modulo;
   int32_t camera_number;  // 0, or -1 while no camera is set up
   uint8_t* eep_copy;      // owned copy of the EEPROM dump
@@ -100,6 +100,10 @@ REMOSAIC_EXPORT RemosaicWrapperService* Singleton<RemosaicWrapperService>::mInst
 int requestService(const RequestParamHeader& request);
 // Destroys the server and the proxy.
 void cleanupService();
+
+// The init request for the arguments in `store`; its Bayer order must be one
+// of the four (sendInit checks it before it builds the request).
+RequestInitParam initRequestOf(const ClientStore& store);
 
 // The request-sending operations. They throw only what the layers below
 // throw; the exported functions catch it.

@@ -27,6 +27,7 @@
 #include "build_config.h"
 #include "build_settings.h"
 #include "dump.h"
+#include "frame_layout.h"
 #include "host_properties.h"
 #include "remosaic.h"
 #include "remosaic_client.h"
@@ -149,23 +150,15 @@ bool knownPack(uint32_t pack) {
   return pack == UNPACK || pack == MIPI_PACK;
 }
 
-// Bytes of `width` samples in a packing: UNPACK 2 a sample, MIPI_PACK 5 per 4.
-size_t rowLength(uint32_t pack, size_t width) {
-  return pack == MIPI_PACK ? (width * 5 + 3) / 4 : width * 2;
-}
-
-// UNPACK rows follow each other; packed rows are padded to the pad modulo.
-size_t rowStride(uint32_t pack, size_t width, int32_t padModulo) {
-  const size_t length = rowLength(pack, width);
-  if (pack == UNPACK || padModulo <= 1) return length;
-  const size_t modulo = static_cast<size_t>(padModulo);
-  return (length + modulo - 1) / modulo * modulo;
-}
-
-// The smallest buffer that holds the frame: the last row needs no padding.
-size_t leastFrameSize(uint32_t pack, size_t width, size_t height, int32_t padModulo) {
-  if (width == 0 || height == 0) return 0;
-  return (height - 1) * rowStride(pack, width, padModulo) + rowLength(pack, width);
+// Row length, stride and least buffer of a frame, as the library lays it out.
+remosaic::FrameLayout layoutOf(uint32_t pack, size_t width, size_t height, int32_t padModulo) {
+  remosaic::FrameLayout layout{};
+  if (!remosaic::frameLayout(width, height, static_cast<int32_t>(pack), padModulo, &layout)) {
+    fail("the harness has no frame layout", std::to_string(width) + "x" + std::to_string(height) +
+                                                " pack " + std::to_string(pack) + " pad " +
+                                                std::to_string(padModulo));
+  }
+  return layout;
 }
 
 uint16_t readSample(const uint8_t* row, uint32_t pack, size_t x) {
@@ -220,8 +213,8 @@ TileSource tileSource(uint32_t order) {
 void checkMosaic(const Geometry& g, const uint8_t* src, const uint8_t* dst) {
   const size_t width = static_cast<size_t>(g.width);
   const size_t height = static_cast<size_t>(g.height);
-  const size_t inStride = rowStride(g.inPack, width, g.padModulo);
-  const size_t outStride = rowStride(g.outPack, width, g.padModulo);
+  const size_t inStride = layoutOf(g.inPack, width, height, g.padModulo).stride;
+  const size_t outStride = layoutOf(g.outPack, width, height, g.padModulo).stride;
   const TileSource source = tileSource(g.order);
   for (size_t y = 0; y < height; ++y) {
     for (size_t x = 0; x < width; ++x) {
@@ -428,12 +421,10 @@ void opProcess(Input& in, Model& model) {
   const size_t height = ref.height > 0 ? static_cast<size_t>(ref.height) : 0;
   const uint32_t inPack = ref.inPack < PACK_MAX ? ref.inPack : uint32_t{UNPACK};
   const uint32_t outPack = ref.outPack < PACK_MAX ? ref.outPack : uint32_t{UNPACK};
-  const size_t leastIn = leastFrameSize(inPack, width, height, ref.padModulo);
-  const size_t leastOut = leastFrameSize(outPack, width, height, ref.padModulo);
-  const BufferChoice srcChoice =
-      chooseBuffer(in, leastIn, rowStride(inPack, width, ref.padModulo) * height);
-  const BufferChoice dstChoice =
-      chooseBuffer(in, leastOut, rowStride(outPack, width, ref.padModulo) * height);
+  const remosaic::FrameLayout inLayout = layoutOf(inPack, width, height, ref.padModulo);
+  const remosaic::FrameLayout outLayout = layoutOf(outPack, width, height, ref.padModulo);
+  const BufferChoice srcChoice = chooseBuffer(in, inLayout.leastBytes, inLayout.stride * height);
+  const BufferChoice dstChoice = chooseBuffer(in, outLayout.leastBytes, outLayout.stride * height);
   const uint32_t seed = in.u8();
 
   GuardedBuffer src(srcChoice.size);
@@ -455,10 +446,12 @@ void opProcess(Input& in, Model& model) {
   if (!knownPack(g.inPack) || !knownPack(g.outPack) || g.width % 4 != 0 || g.height % 4 != 0) {
     fail("remosaic_process answered 0 for a format the vendor library refuses");
   }
-  const size_t needIn = leastFrameSize(g.inPack, static_cast<size_t>(g.width),
-                                       static_cast<size_t>(g.height), g.padModulo);
-  const size_t needOut = leastFrameSize(g.outPack, static_cast<size_t>(g.width),
-                                        static_cast<size_t>(g.height), g.padModulo);
+  const size_t needIn =
+      layoutOf(g.inPack, static_cast<size_t>(g.width), static_cast<size_t>(g.height), g.padModulo)
+          .leastBytes;
+  const size_t needOut =
+      layoutOf(g.outPack, static_cast<size_t>(g.width), static_cast<size_t>(g.height), g.padModulo)
+          .leastBytes;
   if (srcChoice.size < needIn || dstChoice.size < needOut) {
     fail("remosaic_process answered 0 for a buffer shorter than the frame",
          "src " + std::to_string(srcChoice.size) + " of " + std::to_string(needIn) + ", dst " +

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dump.h"
+#include "frame_layout.h"
 #include "remosaic.h"
 #include "sys_properties.h"
 
@@ -90,10 +91,14 @@ bool parseInt(const char* text, int* value) {
   return true;
 }
 
+// Names of the e_remosaic_bayer_order and e_remosaic_pack_type values, by value.
+const char* const kOrderNames[4] = {"BGGR", "GBRG", "GRBG", "RGGB"};
+const char* const kPackNames[4] = {"UNPACK", "MIPI_PACK", "PACK12_PACK", "MTK_PACK"};
+
 bool parseOrder(const std::string& text, e_remosaic_bayer_order* order) {
-  const char* names[] = {"BGGR", "GBRG", "GRBG", "RGGB"};
   for (int i = 0; i < 4; ++i) {
-    if (text == names[i] || text == std::string("BAYER_") + names[i] || text == std::to_string(i)) {
+    if (text == kOrderNames[i] || text == std::string("BAYER_") + kOrderNames[i] ||
+        text == std::to_string(i)) {
       *order = static_cast<e_remosaic_bayer_order>(i);
       return true;
     }
@@ -102,9 +107,8 @@ bool parseOrder(const std::string& text, e_remosaic_bayer_order* order) {
 }
 
 bool parsePack(const std::string& text, e_remosaic_pack_type* pack) {
-  const char* names[] = {"UNPACK", "MIPI_PACK", "PACK12_PACK", "MTK_PACK"};
   for (int i = 0; i < 4; ++i) {
-    if (text == names[i] || text == std::to_string(i)) {
+    if (text == kPackNames[i] || text == std::to_string(i)) {
       *pack = static_cast<e_remosaic_pack_type>(i);
       return true;
     }
@@ -117,13 +121,11 @@ bool parsePack(const std::string& text, e_remosaic_pack_type* pack) {
 }
 
 const char* orderName(e_remosaic_bayer_order order) {
-  const char* names[] = {"BGGR", "GBRG", "GRBG", "RGGB"};
-  return names[order];
+  return kOrderNames[order];
 }
 
 const char* packName(e_remosaic_pack_type pack) {
-  const char* names[] = {"UNPACK", "MIPI_PACK", "PACK12_PACK", "MTK_PACK"};
-  return names[pack];
+  return kPackNames[pack];
 }
 
 // 0: parsed; 1: --help; -1: error (reported).
@@ -192,17 +194,6 @@ int parseOptions(int argc, char** argv, Options* options) {
 
 // ---- frames -------------------------------------------------------------------
 
-// Bytes of a row of `width` samples in a packing, without padding.
-uint64_t rowLength(e_remosaic_pack_type pack, int width) {
-  const uint64_t samples = static_cast<uint64_t>(width);
-  switch (pack) {
-    case MIPI_PACK: return (samples + 3) / 4 * 5;
-    case PACK12_PACK: return (samples + 1) / 2 * 3;
-    case MTK_PACK: return (samples * 10 + 7) / 8;
-    default: return samples * 2;
-  }
-}
-
 // Layout of a frame as the library and the vendor library take it: UNPACK rows
 // follow each other unpadded, packed rows start a multiple of the pad modulo
 // apart. A buffer must reach the end of the last row; the rest of the last
@@ -213,12 +204,16 @@ struct FrameLayout {
   uint64_t full;   // height * stride
 };
 
+// A frame whose sizes do not fit in 64 bits counts as larger than any limit.
 FrameLayout frameLayout(e_remosaic_pack_type pack, int width, int height, int padModulo) {
-  const uint64_t row = rowLength(pack, width);
-  const uint64_t modulo = static_cast<uint64_t>(padModulo);
-  const uint64_t stride = pack == UNPACK ? row : (row + modulo - 1) / modulo * modulo;
+  remosaic::FrameLayout layout{};
   const uint64_t rows = static_cast<uint64_t>(height);
-  return {stride, (rows - 1) * stride + row, rows * stride};
+  uint64_t full = 0;
+  if (!remosaic::frameLayout(static_cast<uint64_t>(width), rows, pack, padModulo, &layout) ||
+      __builtin_mul_overflow(rows, layout.stride, &full)) {
+    return {0, 0, UINT64_MAX};
+  }
+  return {layout.stride, layout.leastBytes, full};
 }
 
 enum Colour { RED, GREEN, BLUE };

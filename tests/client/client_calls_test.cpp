@@ -90,26 +90,6 @@ TEST_F(ClientCallsTest, RefusedInitLeavesTheStoreAsItWas) {
   }
 }
 
-// The store only ever holds pack types that remosaic_init accepted; a request
-// is never built from any other number.
-TEST_F(ClientCallsTest, InitRequestIsNotBuiltFromAnUnknownPackType) {
-  for (const uint32_t raw : {4u, 0x100u, 0xffffffffu}) {
-    SCOPED_TRACE(raw);
-    client_store = remosaic::ClientStore{};
-    client_store.imgWidth = client_store.iWidth = 128;
-    client_store.imgHeight = client_store.iHeight = 64;
-    client_store.pad_modulo = 64;
-    client_store.output_pack_type = raw;
-    LogCapture log;
-    EXPECT_EQ(-1, remosaic_init_impl());
-    EXPECT_TRUE(
-        log.has("(RemosaicClient) <remosaic_init_impl:240> invalid pack types in the store "
-                "(input 0, output " +
-                std::to_string(raw) + ")"));
-    EXPECT_TRUE(requestNumbers(log).empty());
-  }
-}
-
 TEST_F(ClientCallsTest, NullRecordsAreRefused) {
   LogCapture log;
   EXPECT_EQ(-1, remosaic_init(nullptr));
